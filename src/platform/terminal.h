@@ -1,0 +1,83 @@
+// The sysop's terminal (ncursesw): shows a CellScreen and reads keys as BIOS
+// key words. Curses stays behind this header.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/cell_screen.h"
+#include "platform/key_decoder.h"
+#include "platform/keyboard.h"
+
+namespace valtren {
+
+// What `--console` asked for.
+enum class ConsoleChoice { automatic, tty, none };
+// "tty" or "none"; nothing for anything else.
+std::optional<ConsoleChoice> parse_console_choice(std::string_view text);
+
+class Terminal : public LocalKeyboard {
+public:
+  // Takes over standard input and output. Nothing (and *why set) when
+  // `choice` is none, when automatic and they are not both a terminal, or
+  // when curses cannot start. `caller_fd`, when given, is the caller link's
+  // descriptor: automatic then also answers nothing if it is standard input
+  // or output. Only one Terminal may exist at a time.
+  static std::unique_ptr<Terminal> open(ConsoleChoice choice, std::string* why = nullptr,
+                                        int caller_fd = -1);
+  // Leaves the terminal as it was found.
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Shows what changed since the last draw (cells, cursor place and shape)
+  // and beeps for each new BEL; does nothing when the screen's version and
+  // bell count are unchanged.
+  void draw(const CellScreen& screen);
+  // Forgets what is on the terminal, so the next draw repaints everything.
+  void invalidate();
+  void beep();
+
+  // Hands the terminal to a child program: curses steps aside, the terminal
+  // is back in the mode it was found in, and `shown` (when given) is printed
+  // as plain lines (trailing blank rows left out) so the child's output
+  // follows it as on a PC screen.
+  void suspend(const CellScreen* shown = nullptr);
+  // Takes the terminal back; the next draw repaints everything.
+  void resume();
+  bool suspended() const { return suspended_; }
+
+  // LocalKeyboard. A lone Esc is told from a key sequence by waiting at
+  // most KeyDecoder::esc_timeout inside key_waiting()/read_key().
+  bool key_waiting() override;
+  uint16_t read_key() override;
+  int wait_fd() const override;
+
+  bool has_colors() const { return colors_; }
+
+private:
+  Terminal() = default;
+  bool start(std::string* why);
+  void read_input();
+  void settle_escape();
+  void resize_if_needed();
+
+  KeyDecoder decoder_;
+  std::optional<uint16_t> ready_;
+  bool colors_ = false;
+  bool bright_colors_ = false;  // 16 colours, else bold for bright
+  bool suspended_ = false;
+  bool drawn_valid_ = false;
+  bool utf8_ = true;
+  uint64_t drawn_version_ = 0;
+  uint64_t drawn_bells_ = 0;
+  std::array<Cell, CellScreen::rows * CellScreen::cols> drawn_{};
+  uint16_t drawn_cursor_ = 0;
+  uint16_t drawn_shape_ = 0;
+  int lines_ = 0, columns_ = 0;
+};
+
+}  // namespace valtren
