@@ -1,0 +1,39 @@
+// What the sysop's console keeps for the call: the status page showing, the
+// chat flag, and the working copies of the three PCBOARD.SYS switches the
+// sysop keys flip (the 128-byte image holds the other copy).
+#pragma once
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace valtren {
+
+class Terminal;
+
+struct ConsoleState {
+  // 0 main status, 1 key help, 2 user details, 3 user statistics.
+  int status_page = 0;
+
+  // Set while chat runs; one flag for the whole door, so ending an inner
+  // chat (started from inside registration) ends the outer one too.
+  bool chat_active = false;
+
+  // Working copies of PCBOARD.SYS offsets 8, 4-5 and 6-7. Taken from the
+  // image the first time the console needs them (see take_console_values).
+  bool values_taken = false;
+  char sysop_flag = ' ';                    // ' ', 'N' or 'X'
+  std::array<char, 2> page_bell{' ', '0'};  // "-1" on, " 0" off
+  std::array<char, 2> caller_alarm{' ', '0'};
+
+  // The sysop's real terminal, handed to the shell's child while it runs;
+  // null with --console none, when there is no shell to offer.
+  Terminal* terminal = nullptr;
+
+  // Runs the interpreter as a child with the terminal handed over, waits
+  // for it and returns. Empty means the real fork/exec; tests put a
+  // recorder here. Gets the argument vector (the path alone).
+  std::function<void(const std::vector<std::string>& argv)> run_child;
+};
+
+}  // namespace valtren
