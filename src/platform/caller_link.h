@@ -1,0 +1,150 @@
+// The caller's line: a serial port, a TCP socket (raw or telnet) or standard
+// input and output, behind one interface in place of the old serial kit.
+// Output is buffered and written in batches; input never blocks.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/enter_filter.h"
+#include "platform/telnet_filter.h"
+
+namespace valtren {
+
+class Clock;
+class LinkDevice;
+
+enum class LinkKind { serial, socket, stdio };
+
+// Why a link could not be opened. The values are the door's exit status on a
+// failed open ("Can't Open Com Port"); 1 and 99 are the door's own statuses.
+enum class OpenError : int {
+  none = 0,
+  bad_line_settings = 2,  // the line-settings text is refused
+  unsupported_rate = 3,   // a rate the serial driver cannot set
+  device_missing = 4,     // no such device
+  device_busy = 5,        // in use or locked by another program
+  permission = 6,         // no access to the device
+  not_a_tty = 7,          // the device is not a terminal line
+  device_error = 8,       // the device refused the settings or failed
+  bad_socket = 9,         // --socket FD is not an open socket
+  bad_address = 10,       // --listen HOST:PORT cannot be understood
+  listen_failed = 11,     // cannot bind or listen
+  accept_failed = 12,     // no caller could be accepted
+  stdio_failed = 13,      // standard input or output is not usable
+};
+
+class CallerLink {
+public:
+  CallerLink(std::unique_ptr<LinkDevice> device, bool telnet);
+  ~CallerLink();  // closes
+  CallerLink(const CallerLink&) = delete;
+  CallerLink& operator=(const CallerLink&) = delete;
+
+  LinkKind kind() const;
+
+  // Output. Bytes are queued and written in batches: when the queue is
+  // large, at flush(), before every wait_for_input() and at close(). Once the
+  // line is gone, output is dropped.
+  void send(uint8_t byte);
+  void send(std::string_view bytes);
+  void flush();
+  // Always true: the link takes every byte at once, so the door never has to
+  // wait for the transmitter (the kit's status bit 3).
+  bool transmit_empty() const { return true; }
+  // Keeps the door's own output (the old kit had sent it by the time this
+  // was called): what is queued is written, nothing is discarded.
+  void purge_transmit();
+
+  // Input. The next byte the caller typed (Enter as CR, Backspace as 8), or
+  // 0 when none is waiting; never blocks.
+  uint8_t receive();
+  // True when receive() would return a byte now.
+  bool input_waiting();
+  // Discards everything the caller has typed so far, also what waits in the
+  // kernel; telnet commands among it are still answered.
+  void purge_receive();
+
+  // Carrier: lost once the line is gone (EOF, error, hang-up) or, on a
+  // serial port with modem lines, while DCD is down.
+  bool carrier_present();
+  bool carrier_lost() { return !carrier_present(); }
+
+  // DTR. Raised at open. Dropping it on a socket or stdio link ends the
+  // connection (there is no way to raise it again).
+  bool dtr() const { return dtr_; }
+  void set_dtr(bool up);
+  void toggle_dtr() { set_dtr(!dtr_); }
+
+  // Drops the caller's line: DTR down, purge transmit then receive, then up
+  // to 5 ticks for the carrier to go; DTR back up if it went. Sleeps on
+  // `clock` between checks. On a line without modem status (a pty) the
+  // carrier cannot be seen to go: it waits the 5 ticks and then counts the
+  // carrier as lost.
+  void hang_up(Clock& clock);
+
+  // Descriptor that becomes readable when input may be waiting.
+  int wait_fd() const;
+  // Longest wait before carrier_present() must be asked again (the modem's
+  // carrier does not wake a poll), or -1 when the descriptor reports it.
+  int carrier_poll_ms() const;
+
+  // Writes what is queued, restores the line as found at open and closes
+  // it. Safe to call twice; the destructor calls it.
+  void close();
+
+  // Diagnostics: write system calls made so far.
+  uint64_t write_calls() const;
+
+private:
+  void fill();  // reads what the kernel holds, without blocking
+  void take(const uint8_t* bytes, size_t n, bool keep_data);
+  void queue(std::string_view bytes);
+
+  std::unique_ptr<LinkDevice> device_;
+  bool telnet_ = false;
+  TelnetFilter telnet_filter_;
+  EnterFilter enter_filter_;
+  std::string input_;  // filtered bytes not yet received
+  size_t input_pos_ = 0;
+  std::string output_;  // encoded bytes not yet written
+  bool dtr_ = true;
+  bool closed_ = false;
+};
+
+struct LinkOpen {
+  std::unique_ptr<CallerLink> link;  // null when the open failed
+  OpenError error = OpenError::none;
+  std::string detail;  // the system's reason, for a log line
+  explicit operator bool() const { return link != nullptr; }
+  int exit_status() const { return static_cast<int>(error); }
+};
+
+// Serial port at `device` (see serial_device_for_port) with a line-settings
+// text such as "2400N81": raw mode, DTR and RTS up.
+LinkOpen open_serial_link(const std::string& device, std::string_view line_settings);
+// A connected socket handed over by the host; the link owns it from now on.
+LinkOpen open_socket_link(int fd, bool telnet);
+// Listens on HOST:PORT ("127.0.0.1:2323", "[::1]:2323"), accepts one caller,
+// closes the listening socket; always telnet.
+LinkOpen open_listen_link(std::string_view host_port);
+// The caller on standard input and output (raw mode when input is a tty).
+LinkOpen open_stdio_link(int in_fd = 0, int out_fd = 1);
+
+// How the door was told to reach the caller.
+struct LinkOptions {
+  enum class Mode { serial, socket, listen, stdio } mode = Mode::serial;
+  std::string device;      // --device PATH; empty: chosen by the port digit
+  int socket_fd = -1;      // --socket FD
+  bool telnet = false;     // --telnet
+  std::string listen;      // --listen HOST:PORT
+};
+
+// Opens the link the options name; for a serial port, the device comes from
+// the port digit unless --device gave one, and the line settings from the
+// 5-character opening-rate field of PCBOARD.SYS.
+LinkOpen open_caller_link(const LinkOptions& options, char port_digit,
+                          std::string_view opening_rate_field);
+
+}  // namespace valtren

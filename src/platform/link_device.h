@@ -1,0 +1,52 @@
+// The descriptor under a CallerLink: one small class per kind of line. Only
+// caller_link.cpp and the open functions use it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "platform/caller_link.h"
+
+namespace valtren {
+
+class LinkDevice {
+public:
+  virtual ~LinkDevice() = default;
+  virtual LinkKind kind() const = 0;
+  int fd() const { return in_fd_; }
+  bool gone() const { return gone_; }
+  uint64_t write_calls() const { return write_calls_; }
+
+  // Reads what is waiting without blocking: bytes read, 0 when none. Marks
+  // the line gone on EOF or error.
+  size_t read_some(uint8_t* buffer, size_t size);
+  // Writes all of it, waiting for room when the kernel is full. Marks the
+  // line gone (and drops the rest) when it cannot be written.
+  void write_all(const uint8_t* bytes, size_t size);
+  // True when the descriptor reports data, hang-up or error right now.
+  bool readable_now();
+
+  // DCD when the line has modem status, nullopt otherwise.
+  virtual std::optional<bool> modem_carrier() { return std::nullopt; }
+  virtual void set_dtr(bool up) = 0;
+  // Waits (boundedly) until written bytes have left the machine.
+  virtual void drain() {}
+  // Kernel-level discard of received bytes not yet read.
+  virtual void discard_kernel_input() {}
+  virtual int carrier_poll_ms() const { return -1; }
+  // Restores what the open changed and closes what the link owns.
+  virtual void close() = 0;
+
+protected:
+  LinkDevice(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
+  void mark_gone() { gone_ = true; }
+  // 0 for a plain read()/write(); sockets use recv/send flags.
+  virtual bool is_socket() const { return false; }
+
+  int in_fd_;
+  int out_fd_;
+  bool gone_ = false;
+  uint64_t write_calls_ = 0;
+};
+
+}  // namespace valtren
