@@ -1,0 +1,37 @@
+// A whole call from the host's command line to its exit status: start-up in
+// its fixed order, the refusals, then the main menu.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace valtren {
+
+struct DoorState;
+
+// args are the door's own arguments (host directory, YES/NO), without the
+// program name and the options main() has taken. Never returns: the call
+// ends by throwing CallEnded.
+[[noreturn]] void door_main(DoorState& state, const std::vector<std::string>& args);
+
+// door_main, with the CallEnded caught and the port closed; returns the exit
+// status. What main() and in-process tests run.
+int run_door(DoorState& state, const std::vector<std::string>& args);
+
+// Start-up steps, callable on their own.
+void probe_shared_open(DoorState& state);
+// host_dir from the first argument: a separator ('\' or '/') is appended
+// unless the text already ends in one.
+std::string host_dir_from_argument(const std::string& argument);
+void init_console(DoorState& state, const std::string& second_argument);
+// Opens VALTEXT (with the language extension when it is a safe name part
+// and such a file exists), fills prompt_lines; false when none can be read.
+bool load_prompt_text(DoorState& state);
+// The prompt-text file name for a PCBOARD.SYS image: "VALTEXT" plus the
+// language extension when it holds only letters, digits, '.', '-', '_'.
+std::string prompt_text_name_with_extension(const DoorState& state);
+int16_t event_minute_of(const DoorState& state);
+// False when VALTREN.CFG cannot be opened.
+bool read_config(DoorState& state);
+uint16_t find_level_row(const DoorState& state);
+
+}  // namespace valtren

@@ -1,0 +1,33 @@
+// The caller's port as the door uses it: opened once at start, closed on
+// every way out. In local mode each procedure returns at once.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace valtren {
+
+struct DoorState;
+
+// Ends the call with the open's error code ("Can't Open Com Port") on failure.
+void open_port(DoorState& state);
+// Harmless when nothing is open.
+void close_port(DoorState& state);
+// True in local mode and while no link is open.
+bool carrier_present(DoorState& state);
+void toggle_dtr(DoorState& state);
+// Drops the caller's line: DTR low, buffers purged, up to 5 ticks for the
+// carrier to go, then DTR up again.
+void hang_up(DoorState& state);
+
+// Buffer purges; the transmit purge first sends what the door has already
+// said, since the old kit had sent it by then.
+void purge_transmit(DoorState& state);
+void purge_receive(DoorState& state);
+// Next received byte, 0 when none (always 0 without a link).
+uint8_t receive_byte(DoorState& state);
+// Queues bytes for the caller (nothing without a link).
+void send_bytes(DoorState& state, std::string_view bytes);
+// Sends what is queued.
+void flush_output(DoorState& state);
+
+}  // namespace valtren

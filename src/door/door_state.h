@@ -1,0 +1,143 @@
+// The door's one state for a call, passed by reference to every operation,
+// and the one way a call ends (CallEnded, caught only by whoever ran it).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/console_state.h"
+#include "platform/caller_link.h"
+#include "records/bank_record.h"
+#include "records/config_record.h"
+#include "records/date_text.h"
+
+namespace valtren {
+
+class CellScreen;
+class LocalKeyboard;
+class Clock;
+class Terminal;
+
+// Thrown by end_call(); caught by main() (or a test) after the port is
+// closed. Carries the process's exit status.
+struct CallEnded {
+  int status = 0;
+};
+
+// How open_port reaches the caller: the port digit (PCBOARD.SYS 125) and
+// the 5-character opening-rate field (PCBOARD.SYS 13). Tests may put their
+// own opener here; empty means open_caller_link with link_options.
+using PortOpener = std::function<LinkOpen(char port_digit, std::string_view rate_field)>;
+
+// Working copies of the USERS.SYS fixed-record fields that the console and
+// registration change; rewrite_users_sys copies them back into the image.
+struct UserFields {
+  std::string name;            // 0, 26 bytes
+  std::string city;            // 26, 25
+  std::string password;        // 51, 13
+  std::string business_phone;  // 64, 14
+  std::string home_phone;      // 78, 14
+  std::string user_comment;    // 118, 31
+  std::string sysop_comment;   // 149, 31
+  uint8_t byte_100 = 0, byte_101 = 0, byte_109 = 0;
+  int16_t security_level = 0;        // 105
+  uint16_t times_on = 0;             // 107
+  uint16_t files_uploaded = 0;       // 110
+  uint16_t files_downloaded = 0;     // 112
+  int16_t word_180 = 0;              // 180
+  int16_t expired_security = 0;      // 184
+  uint16_t word_186 = 0;             // 186
+  int32_t total_bytes_downloaded = 0;  // 188
+  int32_t total_bytes_uploaded = 0;    // 192
+  int32_t messages_read = 0;           // 210
+  int32_t messages_left = 0;           // 214
+};
+
+// Values taken out of the PCBOARD.SYS image at start.
+struct CallFields {
+  std::string first_name;     // 25, up to the first blank
+  std::string full_name;      // 84, trailing blanks cut
+  std::string connect_speed;  // 18, trailing blanks cut ("Local" is shown in local mode)
+  std::string logon_time;     // 56, "HH:MM"
+  std::string port_speed;     // 13, as cut for the line settings
+  uint8_t node_number = 0;    // 111
+  char port_digit = ' ';      // 125
+};
+
+struct DoorState {
+  static constexpr int prompt_line_count = 53;
+
+  DoorState(CellScreen& screen, LocalKeyboard& keyboard, Clock& clock)
+      : screen(screen), keyboard(keyboard), clock(clock) {}
+
+  // ---- platform
+  CellScreen& screen;        // the sysop's local screen
+  LocalKeyboard& keyboard;   // the sysop's local keys
+  Clock& clock;
+  Terminal* terminal = nullptr;  // shows `screen`; null without a console
+  LinkOptions link_options;      // from the command line
+  PortOpener open_link;          // overrides link_options when set
+  std::unique_ptr<CallerLink> link;  // the open caller's line; null in local mode
+  // Directory of VALTREN.CFG, VALTEXT, the display files and TEST.$$$
+  // (the working directory when empty).
+  std::string work_dir;
+  // Messages meant for the sysop's eyes only (start-up failures, carrier
+  // loss); main() repeats them on standard error once the terminal is gone,
+  // since a Linux console does not keep the last screen as DOS did.
+  std::vector<std::string> sysop_notices;
+
+  // ---- start-up and modes
+  std::string host_dir;         // ends with a separator
+  bool video_via_bios = true;   // from the second argument; kept for the record
+  bool local_mode = false;
+  bool ansi_mode = false;
+  bool shared_open_ok = false;
+  uint16_t level_row = 255;     // 255 = the caller's level is not configured
+  uint8_t work_attr = 0x07;           // ordinary text in the work area
+  uint8_t shell_notice_attr = 0x0C;   // the shell notice (colour screen)
+
+  // ---- time (64-bit seconds: the 32-bit clock ends in 2038)
+  int16_t minutes_left = 0;
+  int16_t minutes_adjust = 0;
+  int64_t time_end = 0;
+  bool time_expired = false;
+  int16_t event_minute = 0;
+
+  // ---- figures of the latest transaction, shown by the macros
+  int16_t last_minutes = 0;
+  int32_t last_bytes = 0;
+
+  DateText today{};
+  std::string input_line;
+  std::array<std::string, prompt_line_count> prompt_lines;
+
+  ConfigRecord config;
+  BankRecord bank;
+
+  // ---- host exchange file images as read
+  std::array<uint8_t, 128> pcboard_sys{};
+  std::array<uint8_t, 40> users_header{};
+  std::array<uint8_t, 218> users_record{};
+  UserFields user;
+  CallFields call;
+
+  // ---- output and input
+  uint8_t last_char_sent = 0;  // line-end rule of put_caller_char
+  uint8_t last_key = 0;        // character of the last local key; 0 = extended
+
+  // ---- the sysop console (status page, chat, switches)
+  ConsoleState console;
+};
+
+// Ends the call with `status`: throws CallEnded. The port must already be
+// closed by the path that ends (close_port), as every exit does.
+[[noreturn]] void end_call(DoorState& state, int status);
+
+// Prompt line k (1 to 53); empty for any other k.
+const std::string& prompt_line(const DoorState& state, int k);
+
+}  // namespace valtren

@@ -1,0 +1,76 @@
+// PCBOARD.SYS and USERS.SYS as the door reads them at start and writes them
+// back after each change: whole images, so every byte the door does not
+// interpret returns to the host unchanged, and never a change of length.
+//
+// PCBOARD.SYS (128 bytes) fields the door reads:
+//   4 page bell "-1"/" 0"   6 caller alarm   8 sysop flag   11 graphics 'Y'
+//  13 port speed (5)  18 connect speed (5, 'L' = local)  25 first name (15)
+//  56 logon HH:MM  63 i16 daily allowance (KB, 32767 unlimited)
+//  78 i16 minute adjustment  80 language (4)  84 full name (25)
+// 109 i16 minutes left  111 u8 node  112 event HH:MM  117 event active
+// 119 event slides  125 port digit
+//
+// USERS.SYS: 40-byte header (8 u16 entries, 10 u16 blocks, 12 u16 block size,
+// 39 written-flag), 218-byte fixed record, variable block of
+// 4*entries + blocks*size bytes, then the 55-byte bank record.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace valtren {
+
+struct DoorState;
+
+namespace pcboard_offsets {
+constexpr int page_bell = 4, caller_alarm = 6, sysop_flag = 8, graphics = 11;
+constexpr int port_speed = 13, connect_speed = 18, first_name = 25, logon_time = 56;
+constexpr int daily_allowance = 63, minute_adjust = 78, language = 80, full_name = 84;
+constexpr int minutes_left = 109, node_number = 111, event_time = 112;
+constexpr int event_active = 117, event_slides = 119, port_digit = 125;
+}  // namespace pcboard_offsets
+
+namespace users_offsets {
+constexpr int entry_count = 8, block_count = 10, block_size = 12, written_flag = 39;
+constexpr int name = 0, city = 26, password = 51, business_phone = 64, home_phone = 78;
+constexpr int security_level = 105, times_on = 107, files_uploaded = 110;
+constexpr int files_downloaded = 112, bytes_today = 114, user_comment = 118;
+constexpr int sysop_comment = 149, word_180 = 180, expiration_day = 182;
+constexpr int expired_security = 184, word_186 = 186, total_downloaded = 188;
+constexpr int total_uploaded = 192, messages_read = 210, messages_left = 214;
+}  // namespace users_offsets
+
+std::string pcboard_sys_path(const DoorState& state);
+std::string users_sys_path(const DoorState& state);
+
+// Start-up: images and working copies; end the call (status 1) on failure.
+void read_host_files(DoorState& state);
+void parse_pcboard_sys(DoorState& state);
+void start_time_limit(DoorState& state);
+// Ends the call with 99 when USERS.SYS cannot be opened, or returns to the
+// host when the bank record is missing.
+void read_bank_record(DoorState& state);
+
+// After each completed transaction. Failures are reported and the call goes on.
+void write_bank_record(DoorState& state);
+void write_pcboard_sys(DoorState& state);
+// Sysop keys: recreates PCBOARD.SYS from the image; ends the call (0) when
+// it cannot.
+void rewrite_pcboard_sys(DoorState& state);
+// Lock-out and registration: working copies into the fixed record, header
+// and record written in place (variable block and bank record untouched).
+void rewrite_users_sys(DoorState& state);
+
+// Length of the USERS.SYS variable block from the header image.
+uint32_t variable_block_length(const DoorState& state);
+
+// Fields of the images the bank works on.
+int16_t daily_allowance(const DoorState& state);   // PCBOARD.SYS 63
+int16_t host_minute_adjust(const DoorState& state);  // PCBOARD.SYS 78
+void set_host_minute_adjust(DoorState& state, int16_t minutes);
+bool event_active(const DoorState& state);
+bool event_slides(const DoorState& state);
+int32_t bytes_downloaded_today(const DoorState& state);  // USERS.SYS 114
+void set_bytes_downloaded_today(DoorState& state, int32_t bytes);
+int32_t total_bytes_downloaded(const DoorState& state);  // USERS.SYS 188 (image)
+
+}  // namespace valtren
