@@ -1,0 +1,34 @@
+// The manager's spine: start-up, the main menu, the screens behind it and
+// the configuration save when the sysop leaves.
+#pragma once
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "manager/manager_state.h"
+#include "manager/window_kit.h"
+
+namespace valtren {
+
+// How the run ended: the exit status and any text for standard output,
+// which the caller prints once the terminal is released.
+struct ManagerResult {
+  int status = 0;
+  std::string output;
+};
+
+// Runs start-up, the menu loop and the save. VALTREN.CFG and the sharing
+// probe's TEST.$$$ live in `work_dir` (the working directory for valmgr).
+ManagerResult manager_main(WindowKit& kit, const std::filesystem::path& work_dir = ".");
+
+// Start-up step 3: VALTREN.CFG read into a record (a short file leaves the
+// rest zero), or the default record when the file does not open.
+ConfigRecord load_manager_config(const std::filesystem::path& file);
+// The save: the whole record replaces the file atomically; false when it
+// cannot be written (the old file is then left whole).
+bool save_manager_config(const std::filesystem::path& file, const ConfigRecord& config);
+
+// The main menu's item texts, in order.
+extern const std::array<std::string, 4> main_menu_items;
+
+}  // namespace valtren
