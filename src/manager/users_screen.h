@@ -1,24 +1,16 @@
 // The users screen: pages through every user of the host and edits each
 // user's bank record inside USERS.INF, writing it back before every move.
 #pragma once
-#include <string>
-#include <vector>
+#include "manager/manager_state.h"
 
 namespace valtren {
 
-struct ManagerState;
-class WindowKit;
-
-// How the users screen ended. A failure that once ended the whole program
-// (PCBOARD.DAT or USERS.INF missing or unreadable, no "PCB-VALTREN" entry,
-// a USERS.INF whose layout cannot hold the bank records) now comes back as
-// its message lines, so the menu can show them and carry on with the
-// configuration intact.
-struct UsersResult {
-  std::vector<std::string> message;  // empty when the sysop left with Esc
-  bool failed() const { return !message.empty(); }
-};
-
-UsersResult browse_users(ManagerState& state, WindowKit& kit);
+// Runs until Esc. A failure that once ended the whole program (PCBOARD.DAT
+// or USERS.INF missing or unreadable, no "PCB-VALTREN" entry, a USERS.INF
+// whose layout cannot hold the bank records, no users) comes back as a
+// failed status with its message, so the menu can show it and carry on with
+// the configuration intact. Sets state.index_dir and state.user_count.
+ScreenStatus browse_users(ManagerState& state, WindowKit& kit);
+inline ScreenStatus browse_users(ManagerState& state) { return browse_users(state, state.kit); }
 
 }  // namespace valtren
