@@ -1,0 +1,113 @@
+// Runs a built program as a child process in a given directory and collects
+// its exit status and standard output, waiting for it to end.
+#pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace valtren::testing {
+
+struct ProgramRun {
+  std::string program;                  // path of the executable
+  std::vector<std::string> args;        // without the program name
+  std::filesystem::path cwd;            // working directory; empty = unchanged
+  std::vector<std::pair<std::string, std::string>> env;  // set for the child
+  std::vector<std::string> unset_env;   // removed for the child
+  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, SIGXFSZ ignored
+  std::string input;                    // standard input (then EOF)
+};
+
+struct ProgramResult {
+  int status = -1;       // exit status, or -1 when killed by a signal
+  int signal = 0;        // the signal that ended it, if any
+  std::string output;    // standard output
+  std::string errors;    // standard error
+};
+
+namespace detail {
+// Reads both pipes until both reach end of file, so neither can fill up and
+// stall the child.
+inline void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&out, &err};
+  int open_count = 2;
+  char buf[4096];
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        fds[i].fd = -1;
+        --open_count;
+      } else {
+        sinks[i]->append(buf, std::size_t(n));
+      }
+    }
+  }
+}
+}  // namespace detail
+
+inline ProgramResult run_program(const ProgramRun& run) {
+  int out[2], err[2], in[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0)
+    return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(127);
+    for (auto& [k, v] : run.env) setenv(k.c_str(), v.c_str(), 1);
+    for (auto& k : run.unset_env) unsetenv(k.c_str());
+    if (run.file_size_limit) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit lim{*run.file_size_limit, *run.file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(run.program.c_str()));
+    for (auto& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(run.program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  ProgramResult result;
+  if (pid < 0) {
+    close(in[1]);
+    close(out[0]);
+    close(err[0]);
+    return result;
+  }
+  // Small inputs only: the whole input fits the pipe before the child reads.
+  if (!run.input.empty()) (void)!write(in[1], run.input.data(), run.input.size());
+  close(in[1]);
+  detail::drain(out[0], err[0], result.output, result.errors);
+  close(out[0]);
+  close(err[0]);
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
+  return result;
+}
+
+}  // namespace valtren::testing
