@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace valtren {
+#include "platform/screen_slot.h"
 
-class Terminal;
+namespace valtren {
 
 struct ConsoleState {
   // 0 main status, 1 key help, 2 user details, 3 user statistics.
@@ -26,13 +26,12 @@ struct ConsoleState {
   std::array<char, 2> page_bell{' ', '0'};  // "-1" on, " 0" off
   std::array<char, 2> caller_alarm{' ', '0'};
 
-  // The sysop's real terminal, handed to the shell's child while it runs;
-  // null with --console none, when there is no shell to offer.
-  Terminal* terminal = nullptr;
+  // Holds the local screen while the shell's interpreter runs.
+  ScreenSaveSlot screen_slot;
 
-  // Runs the interpreter as a child with the terminal handed over, waits
-  // for it and returns. Empty means the real fork/exec; tests put a
-  // recorder here. Gets the argument vector (the path alone).
+  // Runs the shell's interpreter as a child and waits for it. Empty means
+  // the real fork/exec with the terminal handed over; tests put a recorder
+  // here. Gets the argument vector (the path alone).
   std::function<void(const std::vector<std::string>& argv)> run_child;
 };
 

@@ -1,0 +1,77 @@
+// The status lines as the door sees them: which page shows, and the values
+// each page takes from the call's state.
+#include "door/status_lines.h"
+
+#include "door/door_state.h"
+#include "door/status_view.h"
+#include "platform/cell_screen.h"
+#include "platform/clock.h"
+#include "records/little_endian.h"
+
+namespace valtren {
+
+namespace {
+
+StatusView view_of(DoorState& state) {
+  const ConsoleState& console = state.console;
+  const UserFields& user = state.user;
+  StatusView v;
+  v.speed = state.local_mode ? std::string("Local") : state.call.connect_speed;
+  v.full_name = state.call.full_name;
+  v.city = user.city;
+  v.logon_time = state.call.logon_time;
+  v.node = static_cast<int8_t>(state.call.node_number);
+  v.word_180 = user.word_180;
+  v.sysop_flag = console.sysop_flag;
+  v.ansi_mode = state.ansi_mode;
+  const std::tm now = state.clock.local_now();
+  v.today_month = now.tm_mon + 1;
+  v.today_day = now.tm_mday;
+  v.today_year = now.tm_year;
+  v.now_hour = now.tm_hour;
+  v.now_minute = now.tm_min;
+  v.times_on = user.times_on;
+  v.word_186 = user.word_186;
+  v.security = user.security_level;
+  v.minutes_left = state.minutes_left;
+  v.business_phone = user.business_phone;
+  v.home_phone = user.home_phone;
+  v.expiry_day = le::get_u16(state.users_record, 182);
+  v.password = user.password;
+  v.user_comment = user.user_comment;
+  v.sysop_comment = user.sysop_comment;
+  v.messages_left = user.messages_left;
+  v.files_uploaded = user.files_uploaded;
+  v.bytes_uploaded = user.total_bytes_uploaded;
+  v.messages_read = user.messages_read;
+  v.files_downloaded = user.files_downloaded;
+  v.bytes_downloaded = user.total_bytes_downloaded;
+  return v;
+}
+
+}  // namespace
+
+void take_console_values(DoorState& state) {
+  ConsoleState& console = state.console;
+  if (console.values_taken) return;
+  console.values_taken = true;
+  console.sysop_flag = static_cast<char>(state.pcboard_sys[8]);
+  console.page_bell = {static_cast<char>(state.pcboard_sys[4]),
+                       static_cast<char>(state.pcboard_sys[5])};
+  console.caller_alarm = {static_cast<char>(state.pcboard_sys[6]),
+                          static_cast<char>(state.pcboard_sys[7])};
+}
+
+void draw_status_page(DoorState& state, int page) {
+  take_console_values(state);
+  state.console.status_page = (page >= 0 && page <= 3) ? page : 0;
+  draw_status_view(state.screen, view_of(state), state.console.status_page);
+}
+
+void draw_status_lines(DoorState& state) { draw_status_page(state, 0); }
+
+void show_next_status_page(DoorState& state) {
+  draw_status_page(state, (state.console.status_page + 1) % 4);
+}
+
+}  // namespace valtren
