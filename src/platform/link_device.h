@@ -37,10 +37,12 @@ public:
   // Restores what the open changed and closes what the link owns.
   virtual void close() = 0;
 
+  // The line counts as gone from now on (after a hang-up it cannot see).
+  void mark_gone() { gone_ = true; }
+
 protected:
   LinkDevice(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
-  void mark_gone() { gone_ = true; }
-  // 0 for a plain read()/write(); sockets use recv/send flags.
+  // Sockets are read and written with recv/send flags instead of poll first.
   virtual bool is_socket() const { return false; }
 
   int in_fd_;

@@ -1,0 +1,262 @@
+// CallerLink: buffering, telnet and Enter filtering, carrier and hang-up over
+// a LinkDevice; plus the device's shared read and write loops.
+#include "platform/caller_link.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/clock.h"
+#include "platform/line_settings.h"
+#include "platform/link_device.h"
+
+namespace valtren {
+
+namespace {
+// About the old kit's receive buffer: beyond this, input waits in the kernel.
+constexpr size_t max_buffered_input = 4096;
+// Output is written once this much is queued, or earlier at a flush.
+constexpr size_t output_batch = 4096;
+// Most bytes a purge reads and throws away before it stops.
+constexpr size_t max_purge = 65536;
+
+std::span<const uint8_t> bytes_of(std::string_view s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+}  // namespace
+
+// ---- LinkDevice ----
+
+bool LinkDevice::readable_now() {
+  pollfd p{in_fd_, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && p.revents != 0;
+}
+
+size_t LinkDevice::read_some(uint8_t* buffer, size_t size) {
+  if (gone_) return 0;
+  for (;;) {
+    ssize_t n;
+    if (is_socket()) {
+      n = recv(in_fd_, buffer, size, MSG_DONTWAIT);
+    } else {
+      // A tty in raw mode reads 0 both for "nothing yet" and for a hang-up;
+      // asking poll() first tells them apart and keeps a blocking pipe from
+      // blocking.
+      if (!readable_now()) return 0;
+      n = read(in_fd_, buffer, size);
+    }
+    if (n > 0) return static_cast<size_t>(n);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    gone_ = true;  // EOF, EIO after a hang-up, a reset connection
+    return 0;
+  }
+}
+
+void LinkDevice::write_all(const uint8_t* bytes, size_t size) {
+  while (size > 0 && !gone_) {
+    ssize_t n = is_socket() ? send(out_fd_, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT)
+                            : write(out_fd_, bytes, size);
+    ++write_calls_;
+    if (n > 0) {
+      bytes += n;
+      size -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The kernel is full: wait for room, as the old kit waited for its
+      // transmitter, but notice a line that went away meanwhile.
+      pollfd p{out_fd_, POLLOUT, 0};
+      int r = poll(&p, 1, carrier_poll_ms());
+      if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT))
+        gone_ = true;
+      else if (r == 0 && modem_carrier() == false)
+        gone_ = true;
+      continue;
+    }
+    gone_ = true;  // EPIPE, ECONNRESET, EIO
+  }
+}
+
+// ---- CallerLink ----
+
+CallerLink::CallerLink(std::unique_ptr<LinkDevice> device, bool telnet)
+    : device_(std::move(device)), telnet_(telnet) {
+  if (telnet_) {
+    output_ = telnet_filter_.start();
+    flush();
+  }
+}
+
+CallerLink::~CallerLink() { close(); }
+
+LinkKind CallerLink::kind() const { return device_->kind(); }
+
+void CallerLink::queue(std::string_view bytes) {
+  if (device_->gone() || closed_) return;
+  if (telnet_)
+    TelnetFilter::encode(bytes_of(bytes), output_);
+  else
+    output_.append(bytes);
+  if (output_.size() >= output_batch) flush();
+}
+
+void CallerLink::send(uint8_t byte) {
+  char c = static_cast<char>(byte);
+  queue(std::string_view(&c, 1));
+}
+
+void CallerLink::send(std::string_view bytes) { queue(bytes); }
+
+void CallerLink::flush() {
+  if (output_.empty()) return;
+  if (!closed_) device_->write_all(bytes_of(output_).data(), output_.size());
+  output_.clear();
+}
+
+void CallerLink::purge_transmit() {
+  // Deliberately nothing to discard: every queued byte is the door's own
+  // output, which the old kit would already have sent by now.
+}
+
+void CallerLink::take(const uint8_t* bytes, size_t n, bool keep_data) {
+  std::string data;
+  if (telnet_) {
+    std::string reply;
+    telnet_filter_.receive({bytes, n}, data, reply);
+    if (!reply.empty()) {
+      output_ += reply;  // already protocol bytes: not encoded again
+      flush();
+    }
+  } else {
+    data.assign(reinterpret_cast<const char*>(bytes), n);
+  }
+  std::string keys;
+  for (char c : data) enter_filter_.feed(static_cast<uint8_t>(c), keys);
+  if (keep_data) input_ += keys;
+}
+
+void CallerLink::fill() {
+  if (closed_ || device_->gone()) return;
+  if (input_pos_ == input_.size()) {
+    input_.clear();
+    input_pos_ = 0;
+  }
+  uint8_t buffer[1024];
+  while (input_.size() - input_pos_ < max_buffered_input) {
+    size_t n = device_->read_some(buffer, sizeof buffer);
+    if (n == 0) break;
+    take(buffer, n, true);
+    if (n < sizeof buffer) break;
+  }
+}
+
+bool CallerLink::input_waiting() {
+  if (input_pos_ < input_.size()) return true;
+  fill();
+  return input_pos_ < input_.size();
+}
+
+uint8_t CallerLink::receive() {
+  if (!input_waiting()) return 0;
+  return static_cast<uint8_t>(input_[input_pos_++]);
+}
+
+void CallerLink::purge_receive() {
+  input_.clear();
+  input_pos_ = 0;
+  if (closed_) return;
+  // Read what the kernel holds and throw the keys away; telnet commands
+  // among them are still answered, and a sequence cut at the end stays
+  // understood when the rest arrives.
+  uint8_t buffer[1024];
+  size_t purged = 0;
+  while (purged < max_purge) {
+    size_t n = device_->read_some(buffer, sizeof buffer);
+    if (n == 0) break;
+    take(buffer, n, false);
+    purged += n;
+  }
+  device_->discard_kernel_input();
+}
+
+bool CallerLink::carrier_present() {
+  if (closed_) return false;
+  if (!device_->gone()) {
+    // Reading is how EOF and errors show; the bytes stay for receive().
+    if (input_.size() - input_pos_ < max_buffered_input) fill();
+  }
+  if (device_->gone()) return false;
+  return device_->modem_carrier().value_or(true);
+}
+
+void CallerLink::set_dtr(bool up) {
+  if (closed_) return;
+  if (!up && !device_->gone()) {
+    // What the door said last (a goodbye) must leave before the line drops.
+    flush();
+    device_->drain();
+  }
+  dtr_ = up;
+  device_->set_dtr(up);
+}
+
+void CallerLink::hang_up(Clock& clock) {
+  if (closed_) return;
+  toggle_dtr();
+  purge_transmit();
+  purge_receive();
+  const int64_t deadline = clock.monotonic_ms() + ticks_to_ms(5);
+  for (;;) {
+    if (!carrier_present()) {
+      toggle_dtr();
+      return;
+    }
+    int64_t left = deadline - clock.monotonic_ms();
+    if (left <= 0) break;
+    clock.sleep_ms(std::min<int64_t>(left, 10));
+  }
+  // A line without modem status cannot show the carrier going; after the
+  // hang-up it counts as lost all the same.
+  if (!device_->modem_carrier().has_value()) device_->mark_gone();
+}
+
+int CallerLink::wait_fd() const { return closed_ ? -1 : device_->fd(); }
+
+int CallerLink::carrier_poll_ms() const { return device_->carrier_poll_ms(); }
+
+void CallerLink::close() {
+  if (closed_) return;
+  if (!device_->gone()) {
+    flush();
+    device_->drain();
+  }
+  output_.clear();
+  closed_ = true;
+  device_->close();
+}
+
+uint64_t CallerLink::write_calls() const { return device_->write_calls(); }
+
+LinkOpen open_caller_link(const LinkOptions& options, char port_digit,
+                          std::string_view opening_rate_field) {
+  switch (options.mode) {
+    case LinkOptions::Mode::socket:
+      return open_socket_link(options.socket_fd, options.telnet);
+    case LinkOptions::Mode::listen:
+      return open_listen_link(options.listen);
+    case LinkOptions::Mode::stdio:
+      return open_stdio_link(0, 1);
+    case LinkOptions::Mode::serial:
+      break;
+  }
+  std::string device =
+      options.device.empty() ? serial_device_for_port(port_digit) : options.device;
+  return open_serial_link(device, line_settings_text(opening_rate_field));
+}
+
+}  // namespace valtren
