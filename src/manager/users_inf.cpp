@@ -1,0 +1,168 @@
+// Reads USERS.INF's header and TPA directory, checks its layout, and moves
+// the door's bank record between the file and memory one user at a time.
+#include "manager/users_inf.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files.h"
+#include "records/little_endian.h"
+
+namespace valtren {
+
+namespace {
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (upper(a[i]) != upper(b[i])) return false;
+  return true;
+}
+
+const std::vector<std::string> cannot_read{"Cannot read USERS.INF file"};
+
+}  // namespace
+
+UsersInfHeader load_users_inf_header(std::span<const uint8_t, UsersInfHeader::size> b) {
+  UsersInfHeader h;
+  h.app_count = le::get_u16(b, users_inf_offsets::app_count);
+  h.record_size = static_cast<uint32_t>(le::get_i32(b, users_inf_offsets::record_size));
+  return h;
+}
+
+TpaEntry load_tpa_entry(std::span<const uint8_t, TpaEntry::size> b) {
+  TpaEntry e;
+  const char* name = reinterpret_cast<const char*>(b.data()) + users_inf_offsets::app_name;
+  e.app_name.assign(name, strnlen(name, users_inf_offsets::app_name_size));
+  e.app_offset = static_cast<uint32_t>(le::get_i32(b, users_inf_offsets::app_offset));
+  return e;
+}
+
+UsersInfBase load_users_inf_base(std::span<const uint8_t, UsersInfBase::size> b) {
+  UsersInfBase base;
+  std::memcpy(base.user_name.data(), b.data(), base.user_name.size());
+  std::memcpy(base.rest.data(), b.data() + base.user_name.size(), base.rest.size());
+  return base;
+}
+
+std::optional<TpaEntry> find_door_entry(std::span<const TpaEntry> entries) {
+  std::optional<TpaEntry> found;
+  for (const TpaEntry& e : entries)
+    if (same_ignoring_case(e.app_name, door_app_name)) found = e;
+  return found;
+}
+
+uint64_t user_record_offset(const UsersInfHeader& header, int64_t k) {
+  return UsersInfHeader::size + uint64_t(TpaEntry::size) * header.app_count +
+         uint64_t(k) * header.record_size;
+}
+
+std::vector<std::string> users_inf_layout_problem(const UsersInfHeader& header,
+                                                  const TpaEntry& door_app,
+                                                  uint64_t file_length, int64_t user_count) {
+  const std::string nothing_written = "Nothing was written to USERS.INF";
+  if (header.record_size < UsersInfBase::size)
+    return {"USERS.INF records of " + std::to_string(header.record_size) +
+                " bytes are shorter than the 33-byte user part",
+            nothing_written};
+  if (uint64_t(door_app.app_offset) + BankRecord::size > header.record_size)
+    return {"PCB-VALTREN data at offset " + std::to_string(door_app.app_offset) +
+                " does not fit in USERS.INF records of " +
+                std::to_string(header.record_size) + " bytes",
+            nothing_written};
+  if (user_count > 0 && user_record_offset(header, user_count) > file_length) {
+    uint64_t start = user_record_offset(header, 0);
+    uint64_t held = file_length < start ? 0 : (file_length - start) / header.record_size;
+    return {"USERS.INF holds " + std::to_string(held) + " user records but the user file has " +
+                std::to_string(user_count) + " users",
+            nothing_written};
+  }
+  return {};
+}
+
+UsersInf::~UsersInf() { close(); }
+
+void UsersInf::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  current_ = -1;
+}
+
+std::vector<std::string> UsersInf::open(std::string_view dos_path, int64_t user_count) {
+  close();
+  auto path = resolve_dos_path(dos_path);
+  if (!dos_path.empty() && path) fd_ = ::open(path->c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) return {"Can't Open USERS.INF File"};
+
+  std::array<uint8_t, UsersInfHeader::size> head{};
+  if (!read_at(0, head)) return cannot_read;
+  header_ = load_users_inf_header(head);
+
+  std::vector<TpaEntry> entries;
+  entries.reserve(header_.app_count);
+  for (uint16_t i = 0; i < header_.app_count; ++i) {
+    std::array<uint8_t, TpaEntry::size> raw{};
+    if (!read_at(UsersInfHeader::size + uint64_t(i) * TpaEntry::size, raw)) return cannot_read;
+    entries.push_back(load_tpa_entry(raw));
+  }
+  auto door = find_door_entry(entries);
+  if (!door)
+    return {"PCB-VALTREN not found in USERS.INF file", "Please install using PCBSM"};
+  door_app_ = *door;
+
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return cannot_read;
+  return users_inf_layout_problem(header_, door_app_, uint64_t(st.st_size), user_count);
+}
+
+bool UsersInf::read_at(uint64_t offset, std::span<uint8_t> into) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    ssize_t n = ::pread(fd_, into.data() + done, into.size() - done, off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += std::size_t(n);
+  }
+  return true;
+}
+
+bool UsersInf::read_record(int64_t k) {
+  current_ = -1;
+  base_part = UsersInfBase{};
+  bank = BankRecord{};
+  if (fd_ < 0 || k < 0) return false;
+  uint64_t start = user_record_offset(header_, k);
+  std::array<uint8_t, UsersInfBase::size> base_bytes{};
+  BankBytes bank_bytes{};
+  if (!read_at(start, base_bytes) || !read_at(start + door_app_.app_offset, bank_bytes))
+    return false;
+  base_part = load_users_inf_base(base_bytes);
+  bank = load_bank_record(bank_bytes);
+  current_ = k;
+  return true;
+}
+
+bool UsersInf::write_current() {
+  if (fd_ < 0 || current_ < 0) return false;
+  uint64_t start = user_record_offset(header_, current_);
+  std::array<uint8_t, UsersInfBase::size> base_bytes{};
+  if (!read_at(start, base_bytes)) return false;
+  base_part = load_users_inf_base(base_bytes);
+  BankBytes bytes = store_bank_record(bank);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                         off_t(start + door_app_.app_offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += std::size_t(n);
+  }
+  return true;
+}
+
+}  // namespace valtren

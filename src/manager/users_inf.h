@@ -1,0 +1,119 @@
+// USERS.INF as the users screen reads and writes it: the header, the TPA
+// directory of installed applications, and each user's record with the
+// door's 55-byte bank record at the "PCB-VALTREN" entry's offset.
+//
+//   offset                       size          content
+//        0                         16          UsersInfHeader
+//                                              10: app_count   u16
+//                                              12: record_size u32
+//       16                  34 x app_count     TpaEntry each
+//                                              0: app_name, NUL-terminated
+//                                             30: app_offset  u32
+//   16 + 34 x app_count + k x record_size      user record k (k from 0)
+//                                              0: user_name, 25 bytes blank-padded
+//                                              app_offset: BankRecord (55 bytes)
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/bank_record.h"
+
+namespace valtren {
+
+struct UsersInfHeader {
+  static constexpr std::size_t size = 16;
+  uint16_t app_count = 0;
+  uint32_t record_size = 0;
+};
+
+struct TpaEntry {
+  static constexpr std::size_t size = 34;
+  std::string app_name;  // up to the first NUL
+  uint32_t app_offset = 0;
+};
+
+// The first 33 bytes of every user record; only the name is used.
+struct UsersInfBase {
+  static constexpr std::size_t size = 33;
+  std::array<char, 25> user_name{};
+  std::array<uint8_t, 8> rest{};
+};
+
+namespace users_inf_offsets {
+constexpr std::size_t app_count = 10;
+constexpr std::size_t record_size = 12;
+constexpr std::size_t app_name = 0;
+constexpr std::size_t app_name_size = 30;
+constexpr std::size_t app_offset = 30;
+static_assert(app_offset + 4 == TpaEntry::size);
+static_assert(record_size + 4 == UsersInfHeader::size);
+}  // namespace users_inf_offsets
+
+// The door's application name in the TPA directory, matched ignoring case.
+inline constexpr std::string_view door_app_name = "PCB-VALTREN";
+
+UsersInfHeader load_users_inf_header(std::span<const uint8_t, UsersInfHeader::size> bytes);
+TpaEntry load_tpa_entry(std::span<const uint8_t, TpaEntry::size> bytes);
+UsersInfBase load_users_inf_base(std::span<const uint8_t, UsersInfBase::size> bytes);
+
+// The entry named "PCB-VALTREN" in any case; the last one when several are.
+std::optional<TpaEntry> find_door_entry(std::span<const TpaEntry> entries);
+
+// Where user record `k` (from 0) starts in the file.
+uint64_t user_record_offset(const UsersInfHeader& header, int64_t k);
+
+// Why this layout cannot hold every user's bank record, as lines for the
+// sysop; empty when it can. Writing into a record whose bank record lies
+// outside it (or past the file's end) would damage the neighbouring data.
+std::vector<std::string> users_inf_layout_problem(const UsersInfHeader& header,
+                                                  const TpaEntry& door_app,
+                                                  uint64_t file_length, int64_t user_count);
+
+// USERS.INF held open for update while the users screen runs. The record in
+// memory is the last one read; write_current() puts its bank record back
+// into that same record, and writes nothing when the last read failed.
+class UsersInf {
+public:
+  UsersInf() = default;
+  UsersInf(const UsersInf&) = delete;
+  UsersInf& operator=(const UsersInf&) = delete;
+  ~UsersInf();
+
+  // Opens the file named by `dos_path`, reads the header and the TPA
+  // directory, finds the door's entry and checks that all `user_count`
+  // records can hold a bank record. On failure: the lines to show the sysop.
+  std::vector<std::string> open(std::string_view dos_path, int64_t user_count);
+  void close();
+
+  const UsersInfHeader& header() const { return header_; }
+  const TpaEntry& door_app() const { return door_app_; }
+
+  // Makes record `k` the record in memory. On failure the record in memory
+  // is blank and no record is current, so nothing will be written.
+  bool read_record(int64_t k);
+  // Reads the current record's base part again, then writes `bank` at the
+  // door's offset inside it. False, with nothing written, when no record is
+  // current.
+  bool write_current();
+
+  // The index of the record in memory, or -1 when the last read failed.
+  int64_t current_record() const { return current_; }
+  UsersInfBase base_part;
+  BankRecord bank;
+
+private:
+  bool read_at(uint64_t offset, std::span<uint8_t> into);
+
+  int fd_ = -1;
+  UsersInfHeader header_;
+  TpaEntry door_app_;
+  int64_t current_ = -1;
+};
+
+}  // namespace valtren

@@ -1,0 +1,285 @@
+// The users screen: opens the host's files through PCBOARD.DAT, shows one
+// user's bank record at a time for editing, and writes the record on screen
+// back into USERS.INF before every move to another user.
+#include "manager/users_screen.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "manager/name_search.h"
+#include "manager/pcboard_dat.h"
+#include "manager/users_inf.h"
+#include "records/text_to_number.h"
+
+namespace valtren {
+
+namespace {
+
+constexpr int value_col = 22;
+constexpr int passing_field = 11;  // no edit; makes the field order wrap around
+
+struct FieldDef {
+  int row;
+  const char* label;
+  int width;
+};
+
+constexpr FieldDef fields[11] = {
+    {4, "Date Time Stored  :", 8},   {5, "Date Bytes Stored : ", 8},
+    {6, "Date Time Used    : ", 8},  {7, "Date Bytes Used   : ", 8},
+    {9, "Balance of Time   : ", 5},  {10, "Time Stored Today : ", 5},
+    {11, "Time Used Today   : ", 5}, {13, "Balance of Bytes  : ", 9},
+    {14, "Bytes Stored Today: ", 9}, {15, "Bytes Used Today  : ", 9},
+    {17, "No Access to Door : ", 1},
+};
+
+DateText* date_field(BankRecord& b, int field_no) {
+  DateText* dates[4] = {&b.date_time_stored, &b.date_bytes_stored, &b.date_time_used,
+                        &b.date_bytes_used};
+  return dates[field_no];
+}
+
+int16_t* minutes_field(BankRecord& b, int field_no) {
+  int16_t* minutes[3] = {&b.time_balance, &b.time_stored_today, &b.time_used_today};
+  return minutes[field_no - 4];
+}
+
+int32_t* bytes_field(BankRecord& b, int field_no) {
+  int32_t* bytes[3] = {&b.bytes_balance, &b.bytes_stored_today, &b.bytes_used_today};
+  return bytes[field_no - 7];
+}
+
+std::string field_text(BankRecord& b, int field_no) {
+  char buf[32];
+  if (field_no < 4) {
+    const DateText& d = *date_field(b, field_no);
+    return std::string(d.data(), strnlen(d.data(), d.size()));
+  }
+  if (field_no < 7) {
+    std::snprintf(buf, sizeof buf, "%5d", int(*minutes_field(b, field_no)));
+    return buf;
+  }
+  if (field_no < 10) {
+    std::snprintf(buf, sizeof buf, "%9ld", long(*bytes_field(b, field_no)));
+    return buf;
+  }
+  return b.no_access != 0 ? "Y" : "N";
+}
+
+void upper_case(std::string& text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+}
+
+// Stores the edited text into its field. A number whose text was wider than
+// its field (a byte balance of a billion, a time of -10000) reached the
+// editor cut short; when the sysop left that text as it was, the number is
+// kept rather than replaced by its cut-off digits.
+void store_field(BankRecord& b, int field_no, const std::string& edited, bool was_cut,
+                 const std::string& shown_before) {
+  if (field_no >= 4 && field_no < 10 && was_cut && edited == shown_before) return;
+  if (field_no < 4) {
+    DateText& d = *date_field(b, field_no);
+    d.fill(0);
+    std::memcpy(d.data(), edited.data(), std::min<std::size_t>(edited.size(), 8));
+  } else if (field_no < 7) {
+    *minutes_field(b, field_no) = static_cast<int16_t>(text_to_number(edited));
+  } else if (field_no < 10) {
+    *bytes_field(b, field_no) = static_cast<int32_t>(text_to_number(edited));
+  } else {
+    b.no_access = !edited.empty() && edited[0] == 'Y' ? 1 : 0;
+  }
+}
+
+// Trailing blanks as the editor leaves them: removed, except in the first
+// position.
+std::string as_left_by_editor(std::string text) {
+  while (text.size() > 1 && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+void draw_fixed_text(WindowKit& kit, int h) {
+  kit.set_text_color(h, 0x0E);
+  kit.put_string(h, 20, 0, " PCB-Valtren Users Info ");
+  kit.put_string(h, 3, 2, "User Name:");
+  kit.put_string(h, 40, 2, "Record Number:       of");
+  kit.set_text_color(h, 0x0A);
+  for (const FieldDef& f : fields) kit.put_string(h, 2, f.row, f.label);
+  kit.put_string(h, 45, 4, " Alt B  -  Jump to Bottom Record");
+  kit.put_string(h, 45, 5, " Alt F  -  Find User Name");
+  kit.put_string(h, 45, 6, " Alt T  -  Jump to Top Record");
+  kit.set_text_color(h, 0x4E);
+  kit.put_string(h, 1, 22,
+                 "ESC=Exit  PgDn=Forwrd  PgUp=Backwrd  CtrlPgDn=Forwrd 20  CtrlPgUp=Backwrd 20");
+}
+
+void draw_record(WindowKit& kit, int h, UsersInf& inf, int64_t record_index,
+                 int64_t user_count) {
+  char buf[64];
+  kit.set_text_color(h, 0x07);
+  kit.put_string(h, 14, 2, std::string(25, ' '));
+  const auto& name = inf.base_part.user_name;
+  std::snprintf(buf, sizeof buf, "%25.*s", int(strnlen(name.data(), name.size())), name.data());
+  kit.put_string(h, 14, 2, buf);
+  // The whole number, so boards of more than 32767 users count on.
+  std::snprintf(buf, sizeof buf, "%-5lld", static_cast<long long>(record_index + 1));
+  kit.put_string(h, 55, 2, buf);
+  std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(user_count));
+  kit.put_string(h, 65, 2, buf);
+  for (int i = 0; i < 10; ++i)
+    show_field(kit, h, fields[i].width, field_text(inf.bank, i), value_col, fields[i].row);
+  kit.put_char(h, value_col, fields[10].row, inf.bank.no_access != 0 ? 'Y' : 'N');
+}
+
+uint16_t edit_current_field(WindowKit& kit, int h, BankRecord& bank, int field_no) {
+  const FieldDef& f = fields[field_no];
+  std::string full = field_text(bank, field_no);
+  std::string shown = as_left_by_editor(full.substr(0, std::size_t(f.width)));
+  std::string text = full.substr(0, std::size_t(f.width));
+  kit.goto_xy(h, value_col, f.row);
+  uint16_t key = kit.edit_field(h, text, f.width);
+  upper_case(text);
+  store_field(bank, field_no, text, full.size() > std::size_t(f.width), shown);
+  return key;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  return text;
+}
+
+// Opens the host's files: PCBOARD.DAT, the host user file, USERS.INF.
+std::vector<std::string> open_host_files(ManagerState& state, UsersInf& inf) {
+  PcboardDatRead dat = read_pcboard_dat(pcboard_dir_text(state.config));
+  if (!dat.lines) return dat.message;
+  state.index_dir = dat.lines->index_dir;
+  int64_t count = count_host_users(dat.lines->user_file);
+  state.user_count = static_cast<int32_t>(count);
+  auto message = inf.open(dat.lines->users_inf, count);
+  if (!message.empty()) return message;
+  if (count <= 0) return {"No users in the host user file " + dat.lines->user_file};
+  if (!inf.read_record(0)) return {"Cannot read USERS.INF file"};
+  return {};
+}
+
+class UsersScreen {
+public:
+  UsersScreen(ManagerState& state, WindowKit& kit, UsersInf& inf, int h)
+      : state_(state), kit_(kit), inf_(inf), h_(h), user_count_(state.user_count) {}
+
+  void run() {
+    uint16_t key = 0;
+    while (key != keys::esc) {
+      draw_record(kit_, h_, inf_, record_index_, user_count_);
+      kit_.set_text_color(h_, 0x1F);
+      if (field_no_ <= 10) key = edit_current_field(kit_, h_, inf_.bank, field_no_);
+      act_on(key);
+    }
+  }
+
+private:
+  void act_on(uint16_t key) {
+    switch (key) {
+      case keys::tab:
+      case keys::enter:
+      case keys::down:
+        field_no_ = field_no_ < passing_field ? field_no_ + 1 : 0;
+        break;
+      case keys::shift_tab:
+      case keys::up:
+        field_no_ = field_no_ > 0 ? field_no_ - 1 : passing_field;
+        break;
+      case keys::pgdn:
+        if (record_index_ + 1 == user_count_) return error_beep(kit_);
+        inf_.write_current();
+        inf_.read_record(record_index_ + 1);
+        ++record_index_;
+        break;
+      case keys::pgup:
+        if (record_index_ == 0) return error_beep(kit_);
+        inf_.write_current();
+        --record_index_;
+        inf_.read_record(record_index_);
+        break;
+      case keys::ctrl_pgdn:
+        if (record_index_ + 21 > user_count_) return error_beep(kit_);
+        inf_.write_current();
+        if (inf_.read_record(record_index_ + 20)) record_index_ += 20;
+        break;
+      case keys::ctrl_pgup:
+        if (record_index_ < 20) return error_beep(kit_);
+        inf_.write_current();
+        record_index_ -= 20;
+        inf_.read_record(record_index_);
+        break;
+      case keys::alt_t:
+        jump_to(0);
+        break;
+      case keys::alt_b:
+        jump_to(user_count_ - 1);
+        break;
+      case keys::alt_f:
+        find_user();
+        break;
+      default:  // Esc leaves; F2 and the rest edit the same field again
+        break;
+    }
+  }
+
+  void jump_to(int64_t index) {
+    inf_.write_current();
+    inf_.read_record(index);
+    record_index_ = index;
+  }
+
+  void find_user() {
+    if (!ask_user_name(state_)) return;
+    int32_t n = find_user_record(state_);
+    // An index out of step with the user file must not send the screen to a
+    // record outside the users, where a write would land on other data.
+    if (n < 1 || n > user_count_) return error_beep(kit_);
+    jump_to(n - 1);
+  }
+
+  ManagerState& state_;
+  WindowKit& kit_;
+  UsersInf& inf_;
+  int h_;
+  int64_t user_count_;
+  int64_t record_index_ = 0;
+  int field_no_ = 0;
+};
+
+}  // namespace
+
+ScreenStatus browse_users(ManagerState& state, WindowKit& kit) {
+  kit.set_animation_delay(2);
+  int h = kit.first_free_handle();
+  WindowSpec spec;
+  spec.left = 0, spec.top = 0, spec.right = 79, spec.bottom = 24;
+  spec.text_attr = spec.frame_attr = 0x01;
+  spec.style = frame_style::double_lines;
+  spec.effect = OpenEffect::explode;
+  kit.define_window(h, spec);
+  kit.open_window(h);
+  install_field_keys(kit);
+
+  UsersInf inf;
+  std::vector<std::string> failure = open_host_files(state, inf);
+  if (failure.empty()) {
+    draw_fixed_text(kit, h);
+    UsersScreen(state, kit, inf, h).run();
+  }
+  kit.close_window(h);
+  kit.hide_cursor();
+  inf.close();
+  if (!failure.empty()) return ScreenStatus::failure(joined(failure));
+  return ScreenStatus::ok();
+}
+
+}  // namespace valtren
