@@ -23,7 +23,8 @@ std::string day_number_to_date(uint16_t day_number) {
   const uint32_t year = (n * 100) / 36525;  // years since 1900
   uint32_t d = n - (year * 36525) / 100;
   const bool leap = (year * 36525) % 100 == 0;
-  if (leap && d != 0) ++d;
+  // In a leap year 1 January comes out as 0; only day number 0 is "no date".
+  if (leap && n != 0) ++d;
   const auto& table = leap ? leap_year : ordinary_year;
   int month_index = 0;
   for (int i = 0; i < 12; ++i)
@@ -33,7 +34,7 @@ std::string day_number_to_date(uint16_t day_number) {
     month = month_index + 1;
     day = static_cast<int>(d - table[month_index]);
   }
-  char text[16];
+  char text[40];
   std::snprintf(text, sizeof text, "%02d-%02d-%02d", month, day,
                 static_cast<int>(year % 100));
   return text;
