@@ -109,7 +109,7 @@ FileResult<std::vector<uint8_t>> read_bytes_at(const fs::path& path, uint64_t of
   return bytes;
 }
 
-FileResult<uint64_t> file_size(const fs::path& path) {
+FileResult<uint64_t> file_length(const fs::path& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return error_for(path, errno);
   if (S_ISDIR(st.st_mode)) return error_for(path, EISDIR);

@@ -120,8 +120,9 @@ FileResult<std::vector<uint8_t>> read_file_bytes(const std::filesystem::path& pa
 FileResult<std::vector<uint8_t>> read_bytes_at(const std::filesystem::path& path,
                                                uint64_t offset, std::size_t count);
 
-// The file's length in bytes.
-FileResult<uint64_t> file_size(const std::filesystem::path& path);
+// The file's length in bytes (not named file_size: std::filesystem::file_size
+// would make unqualified calls with a path ambiguous).
+FileResult<uint64_t> file_length(const std::filesystem::path& path);
 
 // The file read as DOS text mode reads it: CR LF becomes LF (a lone CR stays)
 // and the first Ctrl-Z (0x1A) ends the text.
