@@ -25,6 +25,7 @@ struct ProgramRun {
   std::vector<std::string> unset_env;   // removed for the child
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, SIGXFSZ ignored
   std::string input;                    // standard input (then EOF)
+  std::optional<uid_t> run_as;          // user (and group) id for the child; needs root
 };
 
 struct ProgramResult {
@@ -79,6 +80,7 @@ inline ProgramResult run_program(const ProgramRun& run) {
       rlimit lim{*run.file_size_limit, *run.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &lim);
     }
+    if (run.run_as && (setgid(*run.run_as) != 0 || setuid(*run.run_as) != 0)) _exit(126);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(run.program.c_str()));
     for (auto& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
