@@ -76,7 +76,8 @@ public:
   // by ESC[s), as a value that can be kept and put back.
   const AnsiState& ansi_state() const { return ansi_; }
   void set_ansi_state(const AnsiState& state) { ansi_ = state; }
-  void reset_ansi_state() { ansi_ = AnsiState{}; }
+  // No sequence in progress; the position kept by ESC[s stays.
+  void reset_ansi_state();
 
   // Rectangle save and restore; the rectangle is clipped to the screen.
   ScreenRect save_rect(int top, int left, int rows, int cols) const;

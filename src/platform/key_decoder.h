@@ -26,7 +26,8 @@ public:
 
 private:
   std::string pending_;
-  Clock::time_point first_byte_at_{};
+  Clock::time_point first_byte_at_{};  // when the oldest pending byte came
+  Clock::time_point last_feed_at_{};
 };
 
 }  // namespace valtren

@@ -62,14 +62,16 @@ private:
   Terminal() = default;
   bool start(std::string* why);
   void read_input();
-  void settle_escape();
   void resize_if_needed();
+  void draw_cell(int row, int col, Cell cell);
+  void place_cursor(const CellScreen& screen);
 
   KeyDecoder decoder_;
   std::optional<uint16_t> ready_;
   bool colors_ = false;
   bool bright_colors_ = false;  // 16 colours, else bold for bright
   bool suspended_ = false;
+  bool input_closed_ = false;  // the terminal went away (EOF on input)
   bool drawn_valid_ = false;
   bool utf8_ = true;
   uint64_t drawn_version_ = 0;

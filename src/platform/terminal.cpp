@@ -1,0 +1,353 @@
+// The ncursesw back end: draws a CellScreen on the sysop's terminal, reads
+// the terminal's key bytes raw for KeyDecoder, and gives the terminal back
+// as found on every way out, a crash signal included.
+#define NCURSES_WIDECHAR 1
+#include "platform/terminal.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace valtren {
+namespace {
+
+// One terminal per process; signal handlers can only reach it through these.
+volatile sig_atomic_t curses_active = 0;
+volatile sig_atomic_t resized = 0;
+bool instance_open = false;
+SCREEN* curses_screen = nullptr;
+
+constexpr int fatal_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,
+                                 SIGTERM, SIGINT,  SIGHUP, SIGQUIT};
+struct sigaction previous_actions[std::size(fatal_signals)];
+struct sigaction previous_winch;
+
+void give_terminal_back() {
+  if (curses_active) {
+    curses_active = 0;
+    endwin();
+  }
+}
+
+// endwin() is not async-signal-safe, but a terminal left in raw mode on
+// the alternate screen is worse than the small risk; the signal is then
+// raised again with its default action.
+void on_fatal_signal(int sig) {
+  give_terminal_back();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void on_winch(int) { resized = 1; }
+
+void install_handlers() {
+  struct sigaction sa {};
+  sa.sa_handler = on_fatal_signal;
+  sigemptyset(&sa.sa_mask);
+  for (size_t i = 0; i < std::size(fatal_signals); ++i)
+    sigaction(fatal_signals[i], &sa, &previous_actions[i]);
+  struct sigaction winch {};
+  winch.sa_handler = on_winch;
+  sigemptyset(&winch.sa_mask);
+  winch.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &winch, &previous_winch);
+}
+
+void remove_handlers() {
+  struct sigaction current {};
+  for (size_t i = 0; i < std::size(fatal_signals); ++i) {
+    sigaction(fatal_signals[i], nullptr, &current);
+    // Someone who set a handler after us keeps it.
+    if (current.sa_handler == on_fatal_signal) sigaction(fatal_signals[i], &previous_actions[i], nullptr);
+  }
+  sigaction(SIGWINCH, nullptr, &current);
+  if (current.sa_handler == on_winch) sigaction(SIGWINCH, &previous_winch, nullptr);
+}
+
+bool same_file(int a, int b) {
+  struct stat sa {}, sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// PC colour bits (blue = 1, red = 4) to curses colours (red = 1, blue = 4).
+constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Box drawing and blocks for a terminal that cannot show UTF-8.
+chtype ascii_fallback(uint8_t b) {
+  if (b >= 0x20 && b < 0x7F) return b;
+  switch (cp437_to_unicode(b)) {
+    case U'─': case U'═': return ACS_HLINE;
+    case U'│': case U'║': return ACS_VLINE;
+    case U'┌': case U'╔': case U'╓': case U'╒': return ACS_ULCORNER;
+    case U'┐': case U'╗': case U'╖': case U'╕': return ACS_URCORNER;
+    case U'└': case U'╚': case U'╙': case U'╘': return ACS_LLCORNER;
+    case U'┘': case U'╝': case U'╜': case U'╛': return ACS_LRCORNER;
+    case U'├': case U'╞': case U'╟': case U'╠': return ACS_LTEE;
+    case U'┤': case U'╡': case U'╢': case U'╣': return ACS_RTEE;
+    case U'┬': case U'╤': case U'╥': case U'╦': return ACS_TTEE;
+    case U'┴': case U'╧': case U'╨': case U'╩': return ACS_BTEE;
+    case U'┼': case U'╪': case U'╫': case U'╬': return ACS_PLUS;
+    case U'█': case U'▄': case U'▀': case U'▌': case U'▐': case U'■': return ACS_BLOCK;
+    case U'░': case U'▒': case U'▓': return ACS_CKBOARD;
+    case U'·': case U'∙': case U'•': return ACS_BULLET;
+    case U' ': case U'\u00A0': return ' ';
+  }
+  return '?';
+}
+
+}  // namespace
+
+std::optional<ConsoleChoice> parse_console_choice(std::string_view text) {
+  if (text == "tty") return ConsoleChoice::tty;
+  if (text == "none") return ConsoleChoice::none;
+  return std::nullopt;
+}
+
+std::unique_ptr<Terminal> Terminal::open(ConsoleChoice choice, std::string* why, int caller_fd) {
+  auto refuse = [why](const char* reason) {
+    if (why) *why = reason;
+    return std::unique_ptr<Terminal>();
+  };
+  if (choice == ConsoleChoice::none) return refuse("no console asked for");
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    return refuse("standard input and output are not a terminal");
+  if (choice == ConsoleChoice::automatic && caller_fd >= 0 &&
+      (same_file(caller_fd, STDIN_FILENO) || same_file(caller_fd, STDOUT_FILENO)))
+    return refuse("the terminal is the caller's link");
+  if (instance_open) return refuse("the terminal is already in use");
+  std::unique_ptr<Terminal> terminal(new Terminal);
+  if (!terminal->start(why)) return nullptr;
+  return terminal;
+}
+
+bool Terminal::start(std::string* why) {
+  std::setlocale(LC_ALL, "");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) {
+    if (why) *why = "TERM is not set";
+    return false;
+  }
+  curses_screen = newterm(nullptr, stdout, stdin);
+  if (!curses_screen) {
+    if (why) *why = std::string("the terminal type ") + term + " is unknown";
+    return false;
+  }
+  instance_open = true;
+  curses_active = 1;
+  static bool exit_hook = false;
+  if (!exit_hook) {
+    std::atexit(give_terminal_back);  // exit() without the destructor
+    exit_hook = true;
+  }
+  install_handlers();
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  // Keys are read raw and decoded by KeyDecoder; curses only draws.
+  keypad(stdscr, FALSE);
+  if (::has_colors() && start_color() == OK && COLOR_PAIRS >= 65) {
+    colors_ = true;
+    bright_colors_ = COLORS >= 16 && COLOR_PAIRS >= 129;
+    int fg_count = bright_colors_ ? 16 : 8;
+    for (int fg = 0; fg < fg_count; ++fg)
+      for (int bg = 0; bg < 8; ++bg)
+        init_pair(static_cast<short>(1 + fg * 8 + bg),
+                  static_cast<short>(curses_colour[fg & 7] + (fg & 8)), curses_colour[bg]);
+  }
+  lines_ = LINES;
+  columns_ = COLS;
+  erase();
+  invalidate();
+  return true;
+}
+
+Terminal::~Terminal() {
+  if (!suspended_) {
+    curs_set(1);
+    give_terminal_back();
+  }
+  remove_handlers();
+  delscreen(curses_screen);
+  curses_screen = nullptr;
+  instance_open = false;
+}
+
+void Terminal::invalidate() { drawn_valid_ = false; }
+
+void Terminal::beep() {
+  if (!suspended_) ::beep();
+}
+
+void Terminal::resize_if_needed() {
+  if (!resized) return;
+  resized = 0;
+  struct winsize ws {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resizeterm(ws.ws_row, ws.ws_col);
+  lines_ = LINES;
+  columns_ = COLS;
+  clearok(curscr, TRUE);
+  invalidate();
+}
+
+void Terminal::draw_cell(int row, int col, Cell cell) {
+  int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;
+  attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
+  short pair = 0;
+  if (colors_) {
+    pair = static_cast<short>(1 + (bright_colors_ ? fg : fg & 7) * 8 + bg);
+    if (!bright_colors_ && (fg & 8)) attrs |= A_BOLD;
+  } else {
+    // Monochrome: light on dark as plain, anything on a coloured background
+    // reversed, bright as bold, blue-on-black underlined as on an MDA.
+    if (bg) attrs |= A_REVERSE;
+    if (fg & 8) attrs |= A_BOLD;
+    if (!bg && (fg & 7) == 1) attrs |= A_UNDERLINE;
+    if (!bg && fg == 0) cell.ch = ' ';  // black on black shows nothing
+  }
+  if (utf8_) {
+    wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), 0};
+    cchar_t cc;
+    setcchar(&cc, text, attrs, pair, nullptr);
+    mvadd_wch(row, col, &cc);
+  } else {
+    mvaddch(row, col, ascii_fallback(cell.ch) | attrs | COLOR_PAIR(pair));
+  }
+}
+
+void Terminal::place_cursor(const CellScreen& screen) {
+  uint16_t shape = screen.cursor_shape();
+  if (!drawn_valid_ || shape != drawn_shape_) {
+    if (!screen.cursor_visible())
+      curs_set(0);
+    else
+      curs_set(((shape >> 8) & 0x1F) <= 2 ? 2 : 1);  // starts near the top: a block
+    drawn_shape_ = shape;
+  }
+  int row = screen.cursor_row(), col = screen.cursor_col();
+  if (row < lines_ && col < columns_) move(row, col);
+  drawn_cursor_ = screen.cursor();
+}
+
+void Terminal::draw(const CellScreen& screen) {
+  if (suspended_) return;
+  resize_if_needed();
+  if (screen.bell_count() != drawn_bells_) {
+    if (screen.bell_count() > drawn_bells_) ::beep();
+    drawn_bells_ = screen.bell_count();
+  }
+  if (drawn_valid_ && screen.version() == drawn_version_) return;
+  int rows = std::min<int>(CellScreen::rows, lines_);
+  int cols = std::min<int>(CellScreen::cols, columns_);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      Cell& drawn = drawn_[r * CellScreen::cols + c];
+      const Cell& now = screen.cell(r, c);
+      if (drawn_valid_ && drawn == now) continue;
+      draw_cell(r, c, now);
+      drawn = now;
+    }
+  place_cursor(screen);
+  drawn_version_ = screen.version();
+  drawn_valid_ = true;
+  refresh();
+}
+
+void Terminal::suspend(const CellScreen* shown) {
+  if (suspended_) return;
+  def_prog_mode();
+  curs_set(1);
+  give_terminal_back();
+  suspended_ = true;
+  if (!shown) return;
+  int last = CellScreen::rows - 1;
+  auto blank_row = [shown](int r) {
+    for (int c = 0; c < CellScreen::cols; ++c)
+      if (shown->cell(r, c).ch != ' ' && shown->cell(r, c).ch != 0) return false;
+    return true;
+  };
+  while (last >= 0 && blank_row(last)) --last;
+  for (int r = 0; r <= last; ++r) {
+    std::string line;
+    for (int c = 0; c < CellScreen::cols; ++c) {
+      uint8_t ch = shown->cell(r, c).ch;
+      line += utf8_ ? cp437_to_utf8(ch) : std::string(1, ch >= 0x20 && ch < 0x7F ? ch : ' ');
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    std::fputs((line + "\n").c_str(), stdout);
+  }
+  std::fflush(stdout);
+}
+
+void Terminal::resume() {
+  if (!suspended_) return;
+  reset_prog_mode();
+  curses_active = 1;
+  suspended_ = false;
+  resized = 1;  // the child may have changed the size
+  clearok(curscr, TRUE);
+  invalidate();
+}
+
+void Terminal::read_input() {
+  if (input_closed_ || suspended_) return;
+  char buffer[256];
+  pollfd pfd{STDIN_FILENO, POLLIN, 0};
+  while (poll(&pfd, 1, 0) > 0) {
+    if (!(pfd.revents & POLLIN)) {
+      input_closed_ = true;  // hung up or error
+      return;
+    }
+    ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+      input_closed_ = n == 0 || (errno != EINTR && errno != EAGAIN);
+      return;
+    }
+    decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)), KeyDecoder::Clock::now());
+  }
+}
+
+bool Terminal::key_waiting() {
+  if (ready_) return true;
+  read_input();
+  ready_ = decoder_.next(KeyDecoder::Clock::now());
+  // A partial sequence (a lone ESC so far) is finished or given up within
+  // the short escape timeout, so a waiting caller never sees half a key.
+  while (!ready_ && !decoder_.empty() && !input_closed_ && !suspended_) {
+    auto left = *decoder_.deadline() - KeyDecoder::Clock::now();
+    int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    pollfd pfd{STDIN_FILENO, POLLIN, 0};
+    if (ms > 0) poll(&pfd, 1, ms);
+    read_input();
+    ready_ = decoder_.next(KeyDecoder::Clock::now());
+  }
+  if (!ready_ && !decoder_.empty()) ready_ = decoder_.next(*decoder_.deadline());
+  return ready_.has_value();
+}
+
+uint16_t Terminal::read_key() {
+  if (!key_waiting()) return 0;
+  uint16_t key = *ready_;
+  ready_.reset();
+  return key;
+}
+
+int Terminal::wait_fd() const { return input_closed_ ? -1 : STDIN_FILENO; }
+
+}  // namespace valtren
