@@ -1,0 +1,320 @@
+// valtren-sample: lays out a complete, consistent sample board (the host's
+// files and the bank's working directory) for demos, tests and benchmarks.
+//
+// Usage: valtren-sample DIR [--users N] [--remote] [--node N] [--seed S]
+//                           [--event HH:MM] [--text-dir DIR]
+//
+// What it writes, and the choices the door, the manager and their tests
+// rely on (all numbers little-endian, offsets from 0):
+//
+// DIR/host/  (absolute paths below are DIR made absolute, ending in "/")
+//   PCBOARD.SYS  128 bytes, blank pre-filled as the host does.
+//       0 "-1" display   2 " 0" printer   4 " 0" page bell   6 "-1" alarm
+//       8 ' ' sysop flag   9 error corrected " 0" local / "-1" remote
+//      11 'Y' graphics   12 'A' node chat   13 "38400" port opening rate
+//      18 "Local" (local) or "28800" (--remote)   23 u16 caller's record
+//      25 first name, 15 blank-padded   40 password, 12   52 i16 1215 (20:15)
+//      54 i16 0   56 "20:15"   61 i16 60   63 i16 2048 (K per day)
+//      65 conference 0   66/71 joined/scanned bitmaps 01 00 00 00 00
+//      76 i16 0   78 i16 0 minute adjustment   80 four zero bytes (no
+//      language extension, so the door loads plain VALTEXT)
+//      84 full name, 25   109 i16 60 minutes left   111 node (1, --node)
+//     112 "04:00" event (--event sets it and makes it active)
+//     117 " 0"/"-1" event active   119 " 0" no slide   121 4 zero bytes
+//     125 '0' local (no port) / '1' remote (first port)   126-127 blanks
+//   USERS.SYS  363 bytes: header 40, fixed user record 218, variable block
+//       50, bank record 55 at offset 308.
+//       header: 0 u16 145, 2 u32 caller's record, 6 u16 218,
+//       8 u16 10 (4-byte entries: last-message pointers of 10 conferences),
+//       10 u16 5 and 12 u16 2 (five 2-byte conference bit-map fields),
+//       14 "PCB-VALTREN" zero-padded to 15, 29 u16 100, 31 u16 55,
+//       33 u16 0, 35 u32 73 (the application's offset in USERS.INF), 39 0.
+//       So the variable block is 4*10 + 5*2 = 50 bytes of conference data.
+//       fixed record: the host's fields at the offsets the door names; day
+//       numbers (92, 103, 182) in the door's day-number form.
+//   USERS      N x 400 bytes, the host's user records; names "FIRST LAST"
+//       in capitals, blank-padded to 25; security level byte at 107;
+//       dates "YYMMDD"; byte counters as BASIC (MBF) reals.
+//   USERS.INF  16-byte header (0 u16 145, 2 u16 0, 4 u16 33, 6 u32 0,
+//       10 u16 2 applications, 12 u32 128 record size), then 2 x 34-byte
+//       directory entries: "PCB-ONELINER" (offset 33, 40 bytes) and then
+//       "PCB-VALTREN" (offset 73, 55 bytes; app_offset u32 at entry+30),
+//       then N records of 128 bytes from offset 84: record k (0-based) at
+//       84 + 128k, its bank record at 84 + 128k + 73.
+//   PCBNDX.A .. PCBNDX.Z  27-byte entries (u16 record number, 25-byte name
+//       blank-padded), ascending by the 25 bytes as unsigned values; a name
+//       is filed under its first letter (up to "A" in A, from "Z" on in Z).
+//       Record numbers are unsigned 16-bit; users past record 65535 cannot
+//       be indexed and are left out of the index (counted on stderr).
+//   PCBOARD.DAT  180 lines, CR LF; line 28 = DIR/host/ (the index
+//       directory, ending in "/" because the manager joins "PCBNDX." to it
+//       as written), line 29 = DIR/host/USERS, line 180 = DIR/host/USERS.INF.
+// DIR/door/  the bank's working directory
+//   VALTREN.CFG  3409 bytes; rows 0-7 configure levels 10, 20, 30, 50, 100,
+//       110, 5 (bytes only) and 6 (minutes only); level 15 is left out on
+//       purpose. pcboard_dir is DIR/host/ as an absolute Linux path with a
+//       trailing "/": it works as written through the file layer with no
+//       drive map, so "cd DIR/door && valmgr" finds PCBOARD.DAT at once.
+//   VALTEXT, WELCOME(G), LOCKOUT(G), LVLMIS(G), EVENT(G): copied from the
+//       sample texts of the source tree (or --text-dir).
+//
+// The caller is DANA SCHAEFER, security level 20, record 3 (or the last
+// record of a smaller board); record 1 is the sysop. Everything else comes
+// from a seeded generator: the same seed gives the same bytes.
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "records/config_record.h"
+#include "sample_host_files.h"
+#include "sample_people.h"
+
+namespace valtren::sample {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* usage_text =
+    "Usage: valtren-sample DIR [--users N] [--remote] [--node N] [--seed S]\n"
+    "                          [--event HH:MM] [--text-dir DIR]\n"
+    "Writes a sample PCBoard host (DIR/host) and bank directory (DIR/door).\n"
+    "  --users N       users on the board (default 25, at most 1000000)\n"
+    "  --remote        a caller on a modem line instead of the local console\n"
+    "  --node N        node number in PCBOARD.SYS (default 1)\n"
+    "  --seed S        seed of the generated users (default 1993)\n"
+    "  --event HH:MM   an active, non-sliding host event at that time\n"
+    "  --text-dir DIR  where VALTEXT and the display files are taken from\n";
+
+constexpr const char* sample_texts[] = {"VALTEXT", "WELCOME", "WELCOMEG", "LOCKOUT",
+                                        "LOCKOUTG", "LVLMIS", "LVLMISG", "EVENT",
+                                        "EVENTG"};
+
+struct Options {
+  fs::path dir;
+  long users = 25;
+  uint64_t seed = 1993;
+  CallSettings call;
+  fs::path text_dir;
+};
+
+// The sample texts live beside this source file in the source tree.
+fs::path default_text_dir() {
+  return fs::path(__FILE__).parent_path().parent_path() / "data" / "sample";
+}
+
+bool parse_number(std::string_view text, long& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc{} && end == text.data() + text.size();
+}
+
+bool valid_clock(std::string_view t) {
+  return t.size() == 5 && t[2] == ':' && std::isdigit(static_cast<unsigned char>(t[0])) &&
+         std::isdigit(static_cast<unsigned char>(t[1])) &&
+         std::isdigit(static_cast<unsigned char>(t[3])) &&
+         std::isdigit(static_cast<unsigned char>(t[4])) && (t[0] - '0') * 10 + (t[1] - '0') < 24 &&
+         (t[3] - '0') * 10 + (t[4] - '0') < 60;
+}
+
+// 0 = go on, otherwise the exit status.
+int parse_options(int argc, char** argv, Options& o) {
+  o.text_dir = default_text_dir();
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    auto value = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "valtren-sample: %s needs a value\n", what);
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    long n = 0;
+    if (a == "--help") {
+      std::fputs(usage_text, stdout);
+      return -1;
+    } else if (a == "--version") {
+      std::printf("valtren-sample %s\n", VALTREN_VERSION);
+      return -1;
+    } else if (a == "--remote") {
+      o.call.remote = true;
+    } else if (a == "--users" || a == "--node" || a == "--seed") {
+      const char* v = value(argv[i]);
+      if (!v) return 2;
+      if (!parse_number(v, n) || n < (a == "--seed" ? 0 : 1) ||
+          n > (a == "--users" ? 1000000 : a == "--node" ? 255 : 0x7FFFFFFF)) {
+        std::fprintf(stderr, "valtren-sample: bad value for %s: %s\n", argv[i - 1], v);
+        return 2;
+      }
+      if (a == "--users") o.users = n;
+      if (a == "--node") o.call.node = static_cast<int>(n);
+      if (a == "--seed") o.seed = static_cast<uint64_t>(n);
+    } else if (a == "--event") {
+      const char* v = value("--event");
+      if (!v) return 2;
+      if (!valid_clock(v)) {
+        std::fprintf(stderr, "valtren-sample: --event wants HH:MM, not %s\n", v);
+        return 2;
+      }
+      o.call.event_time = v;
+      o.call.event_active = true;
+    } else if (a == "--text-dir") {
+      const char* v = value("--text-dir");
+      if (!v) return 2;
+      o.text_dir = v;
+    } else if (!a.empty() && a[0] == '-') {
+      std::fprintf(stderr, "valtren-sample: unknown option %s\n%s", argv[i], usage_text);
+      return 2;
+    } else if (o.dir.empty()) {
+      o.dir = a;
+    } else {
+      std::fprintf(stderr, "valtren-sample: only one DIR, please\n");
+      return 2;
+    }
+  }
+  if (o.dir.empty()) {
+    std::fputs(usage_text, stderr);
+    return 2;
+  }
+  return 0;
+}
+
+bool write_file(const fs::path& path, const void* data, std::size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "valtren-sample: cannot write %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+bool write_file(const fs::path& path, const Bytes& bytes) {
+  return write_file(path, bytes.data(), bytes.size());
+}
+
+bool write_file(const fs::path& path, const std::string& text) {
+  return write_file(path, text.data(), text.size());
+}
+
+ConfigRecord make_config(const std::string& host_dir) {
+  ConfigRecord c{};
+  for (std::size_t i = 0; i < sample_levels.size(); ++i) {
+    const LevelLimits& l = sample_levels[i];
+    c.security_levels[i] = l.level;
+    c.max_minutes_per_day[i] = l.max_minutes_per_day;
+    c.max_minutes_to_store[i] = l.max_minutes_to_store;
+    c.max_bytes_per_day[i] = l.max_bytes_per_day;
+    c.max_bytes_to_store[i] = l.max_bytes_to_store;
+  }
+  std::memcpy(c.pcboard_dir.data(), host_dir.data(),
+              std::min(host_dir.size(), c.pcboard_dir.size() - 1));
+  return c;
+}
+
+// The host's limits on the paths the manager reads back.
+void warn_about_lengths(const std::string& host_dir) {
+  if (host_dir.size() > 31)
+    std::fprintf(stderr,
+                 "valtren-sample: note: %s is %zu characters; PCBOARD.DAT line 28 holds 31 "
+                 "and the manager's path field shows 33\n",
+                 host_dir.c_str(), host_dir.size());
+  if (host_dir.size() + 9 > 78)
+    std::fprintf(stderr, "valtren-sample: note: paths in PCBOARD.DAT exceed 78 characters\n");
+}
+
+int generate(const Options& o) {
+  std::error_code ec;
+  fs::path root = fs::absolute(o.dir, ec).lexically_normal();
+  fs::path host = root / "host";
+  fs::path door = root / "door";
+  fs::create_directories(host, ec);
+  if (!ec) fs::create_directories(door, ec);
+  if (ec) {
+    std::fprintf(stderr, "valtren-sample: cannot create %s: %s\n", root.c_str(),
+                 ec.message().c_str());
+    return 1;
+  }
+  std::string host_dir = host.string() + "/";
+  warn_about_lengths(host_dir);
+
+  // The users, in record order.
+  const uint32_t count = static_cast<uint32_t>(o.users);
+  const uint32_t caller_record = std::min<uint32_t>(3, count);
+  PeopleFactory factory(o.seed);
+  std::unordered_set<std::string> used{sample_caller().name, sample_sysop().name};
+  Bytes users(std::size_t{count} * users_record_size);
+  Bytes inf(inf_records_start + std::size_t{count} * inf_record_size, 0);
+  put_inf_header(inf);
+  std::vector<std::string> names;
+  names.reserve(count);
+  SampleUser caller = sample_caller();
+  for (uint32_t record = 1; record <= count; ++record) {
+    SampleUser u;
+    if (record == caller_record) {
+      u = caller;
+    } else if (record == 1) {
+      u = sample_sysop();
+      u.password = factory.random_word(8);
+    } else {
+      u = factory.make_user(factory.unique_name(used));
+    }
+    std::size_t k = record - 1;
+    put_users_record(std::span<uint8_t>(users).subspan(k * users_record_size, users_record_size),
+                     u, record);
+    put_inf_record(
+        std::span<uint8_t>(inf).subspan(inf_records_start + k * inf_record_size, inf_record_size),
+        u);
+    names.push_back(u.name);
+  }
+
+  IndexFiles index = make_index_files(names);
+  bool ok = write_file(host / "PCBOARD.SYS", make_pcboard_sys(caller, caller_record, o.call)) &&
+            write_file(host / "USERS.SYS", make_users_sys(caller, caller_record)) &&
+            write_file(host / "USERS", users) && write_file(host / "USERS.INF", inf) &&
+            write_file(host / "PCBOARD.DAT", make_pcboard_dat(host_dir));
+  for (int l = 0; ok && l < 26; ++l)
+    ok = write_file(host / (std::string("PCBNDX.") + char('A' + l)), index.files[l]);
+  if (!ok) return 1;
+
+  ConfigBytes cfg = store_config_record(make_config(host_dir));
+  if (!write_file(door / "VALTREN.CFG", cfg.data(), cfg.size())) return 1;
+  for (const char* name : sample_texts) {
+    fs::copy_file(o.text_dir / name, door / name, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      std::fprintf(stderr, "valtren-sample: cannot copy %s from %s: %s (use --text-dir)\n",
+                   name, o.text_dir.c_str(), ec.message().c_str());
+      return 1;
+    }
+  }
+
+  if (index.left_out > 0)
+    std::fprintf(stderr,
+                 "valtren-sample: note: %u users past record 65535 are not in the name index "
+                 "(its record numbers are 16-bit)\n",
+                 index.left_out);
+  std::printf("Sample board in %s\n", root.c_str());
+  std::printf("  host files:  %s  (%u users, %s caller, node %d)\n", host_dir.c_str(), count,
+              o.call.remote ? "remote" : "local", o.call.node);
+  std::printf("  bank door:   %s/  (VALTREN.CFG, VALTEXT, display files)\n", door.c_str());
+  std::printf("  caller:      %s, record %u, security level %d\n", caller.name.c_str(),
+              caller_record, caller.security_level);
+  return 0;
+}
+
+}  // namespace
+}  // namespace valtren::sample
+
+int main(int argc, char** argv) {
+  valtren::sample::Options options;
+  int status = valtren::sample::parse_options(argc, argv, options);
+  if (status != 0) return status < 0 ? 0 : status;
+  return valtren::sample::generate(options);
+}
