@@ -150,8 +150,7 @@ void CallerLink::fill() {
   while (input_.size() - input_pos_ < max_buffered_input) {
     size_t n = device_->read_some(buffer, sizeof buffer);
     if (n == 0) break;
-    take(buffer, n, true);
-    if (n < sizeof buffer) break;
+    take(buffer, n, true);  // and read on: an EOF behind the data is news too
   }
 }
 
