@@ -1,0 +1,268 @@
+// The five bank services. Minutes are reckoned in 16 bits and bytes in 32,
+// wrapping as the host's fields do; every completed transaction writes the
+// host files back at once, refusals write nothing.
+#include "door/bank_services.h"
+
+#include "door/call_guards.h"
+#include "door/caller_input.h"
+#include "door/caller_output.h"
+#include "door/display_files.h"
+#include "door/door_state.h"
+#include "door/host_files.h"
+#include "platform/clock.h"
+#include "records/text_to_number.h"
+
+namespace valtren {
+namespace {
+
+int16_t add16(int a, int b) { return static_cast<int16_t>(static_cast<uint16_t>(a + b)); }
+int32_t add32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t sub32(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+struct Limits {
+  int16_t minutes_per_day, minutes_to_store;
+  int32_t bytes_per_day, bytes_to_store;
+};
+
+Limits limits_of(const DoorState& state) {
+  int row = state.level_row < ConfigRecord::rows ? state.level_row : 0;
+  const ConfigRecord& c = state.config;
+  return {c.max_minutes_per_day[row], c.max_minutes_to_store[row], c.max_bytes_per_day[row],
+          c.max_bytes_to_store[row]};
+}
+
+void show_line(DoorState& state, int k) { say(state, prompt_line(state, k)); }
+
+// Prompt line k, a blank, and an answer of max_chars read as a number.
+int64_t ask_amount(DoorState& state, int k, int max_chars) {
+  show_line(state, k);
+  say(state, " ");
+  read_line(state, max_chars);
+  return text_to_number(state.input_line);
+}
+
+void refuse(DoorState& state, int k) {
+  show_line(state, k);
+  pause_prompt(state);
+}
+
+}  // namespace
+
+int32_t bytes_left_today(const DoorState& state) {
+  int32_t allowance = static_cast<int32_t>(static_cast<uint32_t>(daily_allowance(state)) * 1024u);
+  return sub32(allowance, bytes_downloaded_today(state));
+}
+
+int minutes_to_event(DoorState& state) {
+  std::tm local = state.clock.local_now();
+  int now = local.tm_hour * 60 + local.tm_min;
+  if (now > state.event_minute) return 1440 - now + state.event_minute;
+  return state.event_minute - now;
+}
+
+void pause_prompt(DoorState& state) {
+  new_line(state);
+  new_line(state);
+  show_line(state, 51);
+  say(state, " ");
+  read_line(state, 1);
+  new_line(state);
+}
+
+void store_time(DoorState& state) {
+  Limits lim = limits_of(state);
+  BankRecord& bank = state.bank;
+  auto n = static_cast<int16_t>(ask_amount(state, 32, 5));
+  new_line(state);
+  new_line(state);
+  if (n > state.minutes_left) return refuse(state, 33);
+  if (n < 1) return;
+  int16_t room = add16(lim.minutes_to_store, -bank.time_balance);
+  if (room <= 0) return refuse(state, 35);
+  if (n > room) n = room;
+  bank.time_stored_today = add16(bank.time_stored_today, n);
+  bank.time_balance = add16(bank.time_balance, n);
+  state.minutes_adjust = add16(state.minutes_adjust, -n);
+  set_host_minute_adjust(state, add16(host_minute_adjust(state), -n));
+  state.last_minutes = n;
+  bank.date_time_stored = state.today;
+  show_line(state, 34);
+  write_bank_record(state);
+  write_pcboard_sys(state);
+  pause_prompt(state);
+}
+
+void withdraw_time(DoorState& state) {
+  Limits lim = limits_of(state);
+  BankRecord& bank = state.bank;
+  new_line(state);
+  if (bank.time_balance < 1) {
+    bank.time_balance = 0;
+    return refuse(state, 36);
+  }
+  if (lim.minutes_per_day <= bank.time_used_today) return refuse(state, 37);
+  int32_t avail = std::min<int32_t>(lim.minutes_per_day, bank.time_balance);
+  bool guarded = event_active(state) && !event_slides(state);
+  if (guarded) {
+    int to_event = minutes_to_event(state);
+    if (state.minutes_left + avail > to_event) {
+      avail = to_event - state.minutes_left;
+      if (avail < 1) {
+        show_display_file(state, "EVENT");
+        pause_prompt(state);
+        new_line(state);
+        return;
+      }
+      show_line(state, 38);
+      pause_prompt(state);
+      new_line(state);
+      new_line(state);
+    }
+  }
+  state.last_minutes = static_cast<int16_t>(avail);
+  auto n = static_cast<int16_t>(ask_amount(state, 39, 5));
+  if (n > avail) n = static_cast<int16_t>(avail);
+  if (n < 1) return;
+  if (guarded && minutes_to_event(state) < n) {
+    new_line(state);
+    new_line(state);
+    return refuse(state, 40);
+  }
+  state.minutes_adjust = add16(state.minutes_adjust, n);
+  state.last_minutes = n;
+  bank.time_used_today = add16(bank.time_used_today, n);
+  bank.time_balance = add16(bank.time_balance, -n);
+  set_host_minute_adjust(state, add16(host_minute_adjust(state), n));
+  bank.date_time_used = state.today;
+  check_time_limit(state);
+  write_bank_record(state);
+  write_pcboard_sys(state);
+}
+
+void withdraw_bytes(DoorState& state) {
+  Limits lim = limits_of(state);
+  BankRecord& bank = state.bank;
+  if (bank.bytes_balance < 1) {
+    bank.bytes_balance = 0;
+    return refuse(state, 41);
+  }
+  if (lim.bytes_per_day <= bank.bytes_used_today) return refuse(state, 42);
+  int32_t avail = lim.bytes_per_day > bank.bytes_balance
+                      ? bank.bytes_balance
+                      : sub32(lim.bytes_per_day, bank.bytes_used_today);
+  if (avail < 1) return refuse(state, 43);
+  state.last_bytes = avail;
+  auto n = static_cast<int32_t>(ask_amount(state, 44, 9));
+  if (n > avail) n = avail;
+  if (n < 1) return;
+  bank.bytes_balance = sub32(bank.bytes_balance, n);
+  bank.bytes_used_today = add32(bank.bytes_used_today, n);
+  set_bytes_downloaded_today(state, sub32(bytes_downloaded_today(state), n));
+  bank.date_bytes_used = state.today;
+  write_bank_record(state);
+  new_line(state);
+  state.last_bytes = n;
+  show_line(state, 45);
+  pause_prompt(state);
+}
+
+void store_bytes(DoorState& state) {
+  Limits lim = limits_of(state);
+  BankRecord& bank = state.bank;
+  new_line(state);
+  if (lim.bytes_to_store <= bank.bytes_balance) return refuse(state, 46);
+  bool unlimited = daily_allowance(state) == 32767;
+  if (!unlimited && bytes_downloaded_today(state) > 0 && bytes_left_today(state) < 1)
+    return refuse(state, 47);
+  int32_t room = unlimited ? 999999999 : bytes_left_today(state);
+  int32_t under_limit = sub32(lim.bytes_to_store, bank.bytes_balance);
+  if (under_limit < room) room = under_limit;
+  if (room < 1) return refuse(state, 48);
+  state.last_bytes = room;
+  auto n = static_cast<int32_t>(ask_amount(state, 49, 9));
+  new_line(state);
+  if (n > room) n = room;
+  if (n < 1) return;
+  bank.bytes_balance = add32(bank.bytes_balance, n);
+  bank.bytes_stored_today = add32(bank.bytes_stored_today, n);
+  bank.date_bytes_stored = state.today;
+  set_bytes_downloaded_today(state, add32(bytes_downloaded_today(state), n));
+  write_bank_record(state);
+  new_line(state);
+  state.last_bytes = n;
+  show_line(state, 50);
+  pause_prompt(state);
+}
+
+void show_statement(DoorState& state) {
+  Limits lim = limits_of(state);
+  const BankRecord& bank = state.bank;
+  new_line(state);
+  new_line(state);
+  if (lim.bytes_to_store > 0) {
+    int32_t today = bytes_downloaded_today(state);
+    show_line(state, 1);
+    sayf(state, " %10ld", static_cast<long>(today > 0 ? today : 0));
+    new_line(state);
+    show_line(state, 2);
+    sayf(state, " %10ld", static_cast<long>(total_bytes_downloaded(state)));
+    new_line(state);
+    new_line(state);
+    show_line(state, 3);
+    if (daily_allowance(state) == 32767)
+      say(state, " Unlimited");
+    else
+      sayf(state, " %10ld", static_cast<long>(bytes_left_today(state)));
+    new_line(state);
+    new_line(state);
+    show_line(state, 4);
+    sayf(state, " %9ld ", static_cast<long>(lim.bytes_to_store));
+    show_line(state, 5);
+    new_line(state);
+    show_line(state, 6);
+    sayf(state, " %9ld", static_cast<long>(bank.bytes_balance));
+    new_line(state);
+    show_line(state, 7);
+    sayf(state, " %9ld ", static_cast<long>(lim.bytes_per_day));
+    show_line(state, 8);
+    new_line(state);
+    show_line(state, 9);
+    sayf(state, " %9ld", static_cast<long>(bank.bytes_used_today));
+    new_line(state);
+    show_line(state, 10);
+    sayf(state, " %s", date_string(bank.date_bytes_stored).c_str());
+  }
+  new_line(state);
+  new_line(state);
+  if (lim.minutes_to_store > 0) {
+    show_line(state, 11);
+    sayf(state, " %d", state.minutes_left);
+    new_line(state);
+    new_line(state);
+    show_line(state, 12);
+    sayf(state, " %5d ", lim.minutes_to_store);
+    show_line(state, 13);
+    new_line(state);
+    show_line(state, 14);
+    sayf(state, " %5d", bank.time_balance);
+    new_line(state);
+    show_line(state, 15);
+    sayf(state, " %5d ", lim.minutes_per_day);
+    show_line(state, 16);
+    new_line(state);
+    show_line(state, 17);
+    sayf(state, " %5d", bank.time_used_today);
+    new_line(state);
+    show_line(state, 18);
+    sayf(state, " %s", date_string(bank.date_time_stored).c_str());
+  }
+  pause_prompt(state);
+  new_line(state);
+  new_line(state);
+}
+
+}  // namespace valtren

@@ -1,0 +1,188 @@
+// read_line: one answer from the caller's line and the local keyboard at
+// once, with both call guards around every key. Waiting blocks in poll()
+// until a key may be there or the time limit can next change.
+#include "door/caller_input.h"
+
+#include <algorithm>
+#include <string>
+
+#include "door/call_guards.h"
+#include "door/caller_output.h"
+#include "door/door_port.h"
+#include "door/door_state.h"
+#include "door/sysop_keys.h"
+#include "platform/caller_link.h"
+#include "platform/cell_screen.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/terminal.h"
+#include "platform/wait.h"
+
+namespace valtren {
+namespace {
+
+constexpr uint8_t enter = 13, escape = 27, backspace = 8, bell = 7;
+
+void read_line_remote(DoorState& state, int max_chars) {
+  check_time_limit(state);
+  check_carrier(state);
+  purge_transmit(state);
+  purge_receive(state);
+  std::string answer;
+  for (;;) {
+    check_time_limit(state);
+    uint8_t key = 0;
+    bool had_input = false;
+    if (state.keyboard.key_waiting()) {
+      check_time_limit(state);
+      purge_transmit(state);
+      purge_receive(state);
+      handle_local_key(state, state.keyboard.read_key());
+      key = state.last_key;
+      state.screen.set_attribute(0x0F);
+      check_carrier(state);
+      had_input = true;
+    } else {
+      check_time_limit(state);
+      key = receive_byte(state);
+      check_carrier(state);
+      had_input = key != 0;
+    }
+    check_time_limit(state);
+    if (key == 0) {
+      if (!had_input) wait_for_key(state);
+      continue;
+    }
+    if (key == enter || key == escape) break;
+    check_time_limit(state);
+    check_carrier(state);
+    char c = static_cast<char>(key);
+    if (key == backspace) {
+      check_time_limit(state);
+      check_carrier(state);
+      if (!answer.empty()) {
+        answer.pop_back();
+        state.screen.put_char(backspace);
+        send_bytes(state, std::string_view(&c, 1));
+      }
+    } else if (key >= 32 && key <= 126 && static_cast<int>(answer.size()) < max_chars) {
+      check_carrier(state);
+      check_time_limit(state);
+      state.screen.put_char(key);
+      send_bytes(state, std::string_view(&c, 1));
+      answer.push_back(c);
+    } else {
+      check_carrier(state);
+      check_time_limit(state);
+      char b = static_cast<char>(bell);
+      send_bytes(state, std::string_view(&b, 1));
+    }
+  }
+  state.input_line = answer;
+  check_time_limit(state);
+}
+
+void read_line_local(DoorState& state, int max_chars) {
+  CellScreen& screen = state.screen;
+  uint16_t field = screen.cursor();
+  screen.write(std::string(static_cast<std::size_t>(std::max(max_chars, 0)), ' '));
+  screen.set_cursor(field);
+  std::string typed;  // position p is typed.size()
+  int p = 0;
+  bool ended_by_enter = false;
+  while (p <= max_chars) {
+    check_time_limit(state);
+    if (!state.keyboard.key_waiting()) {
+      wait_for_key(state);
+      continue;
+    }
+    handle_local_key(state, state.keyboard.read_key());
+    if (state.last_key == 0) continue;
+    char c = static_cast<char>(state.last_key);
+    typed.resize(static_cast<std::size_t>(p) + 1);
+    typed[p] = c;
+    if (state.last_key == backspace) {
+      check_time_limit(state);
+      if (p > 0) {
+        --p;
+        screen.set_cursor(screen.cursor_row(), screen.cursor_col() - 1);
+        screen.write(" ");
+        screen.set_cursor(screen.cursor_row(), screen.cursor_col() - 1);
+      }
+    } else if (state.last_key == enter) {
+      ended_by_enter = true;
+      break;
+    } else {
+      ++p;
+    }
+  }
+  check_time_limit(state);
+  // Enter ends the answer where it was typed; a key past the field ends it
+  // too, and is not kept.
+  std::size_t length = ended_by_enter ? static_cast<std::size_t>(p)
+                                      : static_cast<std::size_t>(std::max(p - 1, 0));
+  typed.resize(std::min(length, typed.size()));
+  state.input_line = typed;
+}
+
+}  // namespace
+
+void read_line(DoorState& state, int max_chars) {
+  if (state.local_mode)
+    read_line_local(state, max_chars);
+  else
+    read_line_remote(state, max_chars);
+}
+
+void handle_local_key(DoorState& state, uint16_t key) {
+  uint8_t c = key & 0xFF;
+  if (c == 0) {
+    dispatch_sysop_key(state, key);
+    state.last_key = 0;
+  } else {
+    check_time_limit(state);
+    if (state.local_mode) {
+      if (c != enter && c != backspace) state.screen.put_char(c);
+    } else {
+      purge_transmit(state);
+      purge_receive(state);
+    }
+    state.last_key = c;
+  }
+  check_time_limit(state);
+}
+
+void echo_sysop_key(DoorState& state, uint16_t key) {
+  uint8_t c = key & 0xFF;
+  if (c == 0) {
+    dispatch_sysop_key(state, key, KeyTable::chat);
+  } else if (c == '\r' || c == '\n') {
+    new_line(state);
+  } else {
+    state.screen.put_char(c);
+    if (!state.local_mode) {
+      char ch = static_cast<char>(c);
+      send_bytes(state, std::string_view(&ch, 1));
+    }
+  }
+}
+
+void refresh_local(DoorState& state) {
+  if (state.terminal && !state.terminal->suspended()) state.terminal->draw(state.screen);
+  flush_output(state);
+}
+
+void wait_for_key(DoorState& state, int64_t max_wait_ms) {
+  refresh_local(state);
+  int64_t timeout = std::min(max_wait_ms, ms_until_minute_change(state, state.clock.now()));
+  CallerLink* link = state.local_mode ? nullptr : state.link.get();
+  if (link && link->carrier_poll_ms() >= 0) timeout = std::min<int64_t>(timeout, link->carrier_poll_ms());
+  if (!link && state.keyboard.wait_fd() < 0) {
+    // Nothing to poll (a test keyboard): let the clock pass instead.
+    if (!state.keyboard.key_waiting()) state.clock.sleep_ms(timeout);
+    return;
+  }
+  wait_for_input(link, &state.keyboard, static_cast<int>(timeout));
+}
+
+}  // namespace valtren

@@ -1,0 +1,15 @@
+// The end of a call as one thrown value, and the prompt-line lookup every
+// part of the door shares.
+#include "door/door_state.h"
+
+namespace valtren {
+
+void end_call(DoorState&, int status) { throw CallEnded{status}; }
+
+const std::string& prompt_line(const DoorState& state, int k) {
+  static const std::string none;
+  if (k < 1 || k > DoorState::prompt_line_count) return none;
+  return state.prompt_lines[k - 1];
+}
+
+}  // namespace valtren

@@ -1,0 +1,169 @@
+// valtren: the bank door. Takes the host's two arguments and the options
+// of the Linux build, builds the platform objects and runs one call.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/door_main.h"
+#include "door/door_state.h"
+#include "platform/cell_screen.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/terminal.h"
+
+namespace {
+
+constexpr const char* usage =
+    "usage: valtren HOSTDIR YES|NO [--stdio | --socket FD [--telnet] |\n"
+    "                               --listen HOST:PORT | --device PATH]\n"
+    "                              [--console tty|none] [--drive X=DIR]\n"
+    "\n"
+    "HOSTDIR is the directory of PCBOARD.SYS and USERS.SYS; YES or NO is the\n"
+    "host's local-screen switch. Without a link option the caller is on the\n"
+    "serial port PCBOARD.SYS names (none when the call is local). The working\n"
+    "directory holds VALTREN.CFG, VALTEXT and the display files.\n"
+    "Drive letters of DOS paths: --drive X=DIR or VALTREN_DRIVES=\"C=/srv/c;D=/mnt/d\".\n";
+
+struct Options {
+  std::vector<std::string> positional;
+  valtren::LinkOptions link;
+  valtren::ConsoleChoice console = valtren::ConsoleChoice::automatic;
+};
+
+bool parse_fd(const std::string& text, int& fd) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
+    return false;
+  fd = std::stoi(text);
+  return true;
+}
+
+// Returns an exit status when the program is done (help, version, error).
+std::optional<int> parse_options(std::vector<std::string>& args, Options& options) {
+  bool link_chosen = false;
+  auto choose = [&](valtren::LinkOptions::Mode mode) {
+    if (link_chosen) return false;
+    link_chosen = true;
+    options.link.mode = mode;
+    return true;
+  };
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      std::fputs(usage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("valtren %s\n", VALTREN_VERSION);
+      return 0;
+    } else if (a == "--stdio") {
+      if (!choose(valtren::LinkOptions::Mode::stdio)) goto twice;
+    } else if (a == "--socket") {
+      if (!choose(valtren::LinkOptions::Mode::socket)) goto twice;
+      if (!value(v) || !parse_fd(v, options.link.socket_fd)) {
+        std::fputs("valtren: --socket needs a descriptor number\n", stderr);
+        return 2;
+      }
+    } else if (a == "--telnet") {
+      options.link.telnet = true;
+    } else if (a == "--listen") {
+      if (!choose(valtren::LinkOptions::Mode::listen)) goto twice;
+      if (!value(options.link.listen)) {
+        std::fputs("valtren: --listen needs HOST:PORT\n", stderr);
+        return 2;
+      }
+    } else if (a == "--device") {
+      if (!choose(valtren::LinkOptions::Mode::serial)) goto twice;
+      if (!value(options.link.device)) {
+        std::fputs("valtren: --device needs a path\n", stderr);
+        return 2;
+      }
+    } else if (a == "--console") {
+      std::optional<valtren::ConsoleChoice> choice;
+      if (value(v)) choice = valtren::parse_console_choice(v);
+      if (!choice) {
+        std::fputs("valtren: --console takes tty or none\n", stderr);
+        return 2;
+      }
+      options.console = *choice;
+    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+      std::fprintf(stderr, "valtren: unknown option %s\n%s", a.c_str(), usage);
+      return 2;
+    } else {
+      options.positional.push_back(a);
+    }
+    continue;
+  twice:
+    std::fputs("valtren: give only one of --stdio, --socket, --listen, --device\n", stderr);
+    return 2;
+  }
+  if (options.link.telnet && options.link.mode != valtren::LinkOptions::Mode::socket &&
+      options.link.mode != valtren::LinkOptions::Mode::listen) {
+    std::fputs("valtren: --telnet goes with --socket\n", stderr);
+    return 2;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  if (auto drives = valtren::setup_drive_map(args); !drives) {
+    std::fprintf(stderr, "valtren: %s\n", drives.error->text.c_str());
+    return 2;
+  }
+  Options options;
+  if (auto done = parse_options(args, options)) return *done;
+
+  // A caller that goes away must show up as a lost carrier, not a signal.
+  signal(SIGPIPE, SIG_IGN);
+
+  int caller_fd = -1;
+  if (options.link.mode == valtren::LinkOptions::Mode::stdio) caller_fd = STDIN_FILENO;
+  if (options.link.mode == valtren::LinkOptions::Mode::socket) caller_fd = options.link.socket_fd;
+  if (options.console == valtren::ConsoleChoice::tty &&
+      options.link.mode == valtren::LinkOptions::Mode::stdio) {
+    std::fputs("valtren: --console tty cannot share standard input with --stdio\n", stderr);
+    return 2;
+  }
+  std::string why;
+  std::unique_ptr<valtren::Terminal> terminal =
+      valtren::Terminal::open(options.console, &why, caller_fd);
+  if (!terminal && options.console == valtren::ConsoleChoice::tty) {
+    std::fprintf(stderr, "valtren: no console: %s\n", why.c_str());
+    return 2;
+  }
+  valtren::ScriptedKeyboard no_keys;
+  valtren::LocalKeyboard& keyboard =
+      terminal ? static_cast<valtren::LocalKeyboard&>(*terminal) : no_keys;
+  valtren::CellScreen screen;
+  valtren::WallClock clock;
+
+  int status;
+  std::vector<std::string> notices;
+  {
+    valtren::DoorState state(screen, keyboard, clock);
+    state.terminal = terminal.get();
+    state.link_options = options.link;
+    status = valtren::run_door(state, options.positional);
+    notices = std::move(state.sysop_notices);
+  }
+  terminal.reset();
+  // The sysop's messages outlive the console: repeat them where they stay.
+  for (const std::string& text : notices) std::fputs(text.c_str(), stderr);
+  if (!notices.empty() && notices.back().back() != '\n' && notices.back().back() != '\r')
+    std::fputc('\n', stderr);
+  return status;
+}

@@ -1,0 +1,23 @@
+// Loading VALTEXT the way the door always has: 79-character reads, each
+// losing its last character, so an over-long line shifts every later line.
+#include "door/prompt_text.h"
+
+#include "door/door_state.h"
+
+namespace valtren {
+
+void load_prompt_lines(DoorState& state, std::string_view text) {
+  constexpr std::size_t read_size = 79;
+  std::size_t pos = 0;
+  for (auto& entry : state.prompt_lines) {
+    entry.clear();
+    if (pos >= text.size()) continue;
+    std::size_t take = std::min(read_size, text.size() - pos);
+    std::size_t line_end = text.find('\n', pos);
+    if (line_end != std::string_view::npos && line_end - pos + 1 < take) take = line_end - pos + 1;
+    entry.assign(text.substr(pos, take - 1));
+    pos += take;
+  }
+}
+
+}  // namespace valtren
