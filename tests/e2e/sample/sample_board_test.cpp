@@ -1,0 +1,488 @@
+// Runs the real valtren-sample and reads what it wrote with readers of its
+// own, the way the door and the manager will: PCBOARD.SYS, USERS.SYS, the
+// USERS file, USERS.INF with its application directory, the PCBNDX name
+// indexes, PCBOARD.DAT, VALTREN.CFG, VALTEXT and the display files.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const std::string generator = VALTREN_BIN_DIR "/tools/valtren-sample";
+const fs::path source_texts = fs::path(VALTREN_SOURCE_DIR) / "data" / "sample";
+
+int run(const std::vector<std::string>& args, const fs::path& out_file = "/dev/null") {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(generator.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, out_file.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                   0644);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, generator.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Bytes read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string read_text(const fs::path& p) {
+  Bytes b = read_bytes(p);
+  return std::string(b.begin(), b.end());
+}
+
+unsigned u16(const Bytes& b, std::size_t at) { return b.at(at) | b.at(at + 1) << 8; }
+int i16(const Bytes& b, std::size_t at) { return static_cast<int16_t>(u16(b, at)); }
+uint32_t u32(const Bytes& b, std::size_t at) { return u16(b, at) | uint32_t(u16(b, at + 2)) << 16; }
+int32_t i32(const Bytes& b, std::size_t at) { return static_cast<int32_t>(u32(b, at)); }
+std::string field(const Bytes& b, std::size_t at, std::size_t size) {
+  return std::string(b.begin() + at, b.begin() + at + size);
+}
+std::string ztext(const Bytes& b, std::size_t at, std::size_t size) {
+  std::string s = field(b, at, size);
+  return s.substr(0, s.find('\0'));
+}
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// Lines split at CR LF; `bare_lf` counts line feeds without their CR.
+std::vector<std::string> dos_lines(const std::string& text, int* bare_lf = nullptr) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  if (bare_lf) *bare_lf = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n') continue;
+    if (i == 0 || text[i - 1] != '\r') {
+      if (bare_lf) ++*bare_lf;
+      continue;
+    }
+    lines.push_back(text.substr(start, i - 1 - start));
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// The door's day number to (month, day, years since 1900).
+struct Mdy {
+  int month, day, year;
+};
+Mdy day_number_date(unsigned n) {
+  static const int before[2][12] = {{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+                                    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
+  int year = static_cast<int>((long(n) * 100) / 36525);
+  int d = static_cast<int>(n - (long(year) * 36525) / 100);
+  bool leap = (long(year) * 36525) % 100 == 0;
+  if (leap && d != 0) ++d;
+  int m = 0;
+  for (int i = 0; i < 12; ++i)
+    if (before[leap][i] < d) m = i;
+  if (d == 0) return {0, 0, year};
+  return {m + 1, d - before[leap][m], year};
+}
+
+// Everything a test needs to know about one generated board.
+struct Board {
+  fs::path root;
+  long users = 0;
+  Bytes pcboard_sys, users_sys, users_file, users_inf, config;
+  std::string pcboard_dat;
+
+  fs::path host() const { return root / "host"; }
+  fs::path door() const { return root / "door"; }
+  std::string user_name(uint32_t record) const {  // 1-based
+    return field(users_file, (record - 1) * 400, 25);
+  }
+};
+
+Board make_board(const std::string& tag, std::vector<std::string> extra, long users) {
+  Board b;
+  char pattern[] = "/tmp/e2e_sample_XXXXXX";
+  b.root = mkdtemp(pattern);
+  b.root /= tag;
+  b.users = users;
+  std::vector<std::string> args{b.root.string(), "--users", std::to_string(users)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  EXPECT_EQ(run(args, b.root.parent_path() / "output.txt"), 0)
+      << read_text(b.root.parent_path() / "output.txt");
+  b.pcboard_sys = read_bytes(b.host() / "PCBOARD.SYS");
+  b.users_sys = read_bytes(b.host() / "USERS.SYS");
+  b.users_file = read_bytes(b.host() / "USERS");
+  b.users_inf = read_bytes(b.host() / "USERS.INF");
+  b.config = read_bytes(b.door() / "VALTREN.CFG");
+  b.pcboard_dat = read_text(b.host() / "PCBOARD.DAT");
+  return b;
+}
+
+class SampleBoard : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    small_ = new Board(make_board("small", {}, 25));
+    remote_ = new Board(make_board("remote", {"--remote", "--node", "2"}, 1));
+    big_ = new Board(make_board("big", {}, 100000));
+  }
+  static void TearDownTestSuite() {
+    for (Board* b : {small_, remote_, big_}) {
+      fs::remove_all(b->root.parent_path());
+      delete b;
+    }
+  }
+  static std::vector<const Board*> boards() { return {small_, remote_, big_}; }
+
+  static Board* small_;
+  static Board* remote_;
+  static Board* big_;
+};
+Board* SampleBoard::small_ = nullptr;
+Board* SampleBoard::remote_ = nullptr;
+Board* SampleBoard::big_ = nullptr;
+
+TEST_F(SampleBoard, FilesHaveTheHostsSizes) {
+  for (const Board* b : boards()) {
+    SCOPED_TRACE(b->root);
+    EXPECT_EQ(b->pcboard_sys.size(), 128u);
+    EXPECT_EQ(b->config.size(), 3409u);
+    EXPECT_EQ(b->users_file.size(), std::size_t(b->users) * 400);
+    ASSERT_GE(b->users_inf.size(), 16u);
+    std::size_t records_start = 16 + 34 * u16(b->users_inf, 10);
+    EXPECT_EQ(b->users_inf.size(), records_start + std::size_t(b->users) * u32(b->users_inf, 12));
+    // USERS.SYS ends with the bank record right after the variable block.
+    std::size_t variable = 4 * u16(b->users_sys, 8) + u16(b->users_sys, 10) * u16(b->users_sys, 12);
+    EXPECT_EQ(b->users_sys.size(), 40 + 218 + variable + 55);
+  }
+}
+
+TEST_F(SampleBoard, PcboardSysDescribesTheCall) {
+  struct Case {
+    const Board* board;
+    bool local;
+    int node;
+  };
+  for (const Case& c : {Case{small_, true, 1}, Case{remote_, false, 2}, Case{big_, true, 1}}) {
+    SCOPED_TRACE(c.board->root);
+    const Bytes& p = c.board->pcboard_sys;
+    EXPECT_EQ(p[11], 'Y') << "ANSI on";
+    EXPECT_EQ(p[18] == 'L', c.local) << field(p, 18, 5);
+    EXPECT_EQ(field(p, 13, 5), "38400");
+    EXPECT_EQ(i16(p, 109), 60) << "minutes left";
+    EXPECT_EQ(i16(p, 78), 0) << "minute adjustment";
+    EXPECT_EQ(p[111], c.node);
+    EXPECT_EQ(field(p, 80, 4), std::string(4, '\0')) << "no language extension";
+    // Event time: two-digit numbers at 112 and 115.
+    EXPECT_EQ(p[114], ':');
+    EXPECT_TRUE(std::isdigit(p[112]) && std::isdigit(p[113]) && std::isdigit(p[115]) &&
+                std::isdigit(p[116]));
+    EXPECT_EQ(field(p, 117, 2), " 0") << "no active event unless asked for";
+    if (!c.local) {
+      EXPECT_TRUE(std::isdigit(p[18]));
+      EXPECT_EQ(p[125], '1');
+      EXPECT_EQ(field(p, 9, 2), "-1");
+    }
+    // The caller's record number names the same user as the full name.
+    unsigned record = u16(p, 23);
+    ASSERT_GE(record, 1u);
+    ASSERT_LE(record, unsigned(c.board->users));
+    EXPECT_EQ(c.board->user_name(record), field(p, 84, 25));
+    std::string first = trimmed(field(p, 25, 15));
+    EXPECT_EQ(trimmed(field(p, 84, 25)).substr(0, first.size() + 1), first + " ");
+  }
+}
+
+TEST_F(SampleBoard, UsersSysHoldsTheCallersRecordsAsTheHostFiles) {
+  for (const Board* b : boards()) {
+    SCOPED_TRACE(b->root);
+    const Bytes& s = b->users_sys;
+    uint32_t record = u32(s, 2);
+    ASSERT_EQ(record, u16(b->pcboard_sys, 23));
+    EXPECT_EQ(ztext(s, 40, 26), trimmed(b->user_name(record)));
+    EXPECT_EQ(s[39], 0) << "not yet updated by a door";
+    EXPECT_EQ(u16(s, 6), 218u);
+
+    std::size_t bank_at = 40 + 218 + 4 * u16(s, 8) + u16(s, 10) * u16(s, 12);
+    // The same 55 bytes as the caller's record in USERS.INF.
+    const Bytes& inf = b->users_inf;
+    std::size_t records_start = 16 + 34 * u16(inf, 10);
+    std::size_t app_offset = 0;
+    for (unsigned a = 0; a < u16(inf, 10); ++a)
+      if (ztext(inf, 16 + 34 * a, 15) == "PCB-VALTREN") app_offset = u32(inf, 16 + 34 * a + 30);
+    std::size_t inf_bank = records_start + (record - 1) * u32(inf, 12) + app_offset;
+    EXPECT_TRUE(std::equal(s.begin() + bank_at, s.begin() + bank_at + 55, inf.begin() + inf_bank));
+    EXPECT_EQ(ztext(s, 14, 15), "PCB-VALTREN");
+    EXPECT_EQ(u32(s, 35), app_offset);
+
+    // Some of both kinds in the balance, and not barred.
+    EXPECT_GT(i16(s, bank_at + 36), 0);
+    EXPECT_GT(i32(s, bank_at + 38), 0);
+    EXPECT_EQ(s[bank_at + 54], 0);
+
+    // The caller's level is configured, with both services on.
+    int level = i16(s, 40 + 105);
+    int row = -1;
+    for (int i = 0; i < 255 && row < 0; ++i)
+      if (b->config[i] == level) row = i;
+    ASSERT_GE(row, 0) << "level " << level;
+    EXPECT_GT(i16(b->config, 765 + 2 * row), 0);
+    EXPECT_GT(i32(b->config, 2295 + 4 * row), 0);
+    EXPECT_EQ(b->users_file.at((record - 1) * 400 + 107), level);
+
+    // Day numbers read back through the door's conversion.
+    Mdy expires = day_number_date(u16(s, 40 + 182));
+    EXPECT_EQ(expires.month, 6);
+    EXPECT_EQ(expires.day, 30);
+    EXPECT_EQ(expires.year, 127);
+    Mdy last_on = day_number_date(u16(s, 40 + 92));
+    EXPECT_EQ(last_on.month, 12);
+    EXPECT_EQ(last_on.day, 11);
+  }
+}
+
+bool valid_date_text(const std::string& d) {
+  if (d[0] == '\0') return true;  // empty: the door reads it as 01-01-80
+  if (d[8] != '\0' || d[2] != '-' || d[5] != '-') return false;
+  int month = std::stoi(d.substr(0, 2)), day = std::stoi(d.substr(3, 2));
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+TEST_F(SampleBoard, UsersInfHasTheBankAfterAnotherApplication) {
+  for (const Board* b : boards()) {
+    SCOPED_TRACE(b->root);
+    const Bytes& inf = b->users_inf;
+    unsigned apps = u16(inf, 10);
+    uint32_t record_size = u32(inf, 12);
+    int bank_entry = -1;
+    for (unsigned a = 0; a < apps; ++a) {
+      std::string name = ztext(inf, 16 + 34 * a, 15);
+      std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+      if (name == "PCB-VALTREN") bank_entry = static_cast<int>(a);
+    }
+    ASSERT_GE(bank_entry, 1) << "another application comes first";
+    uint32_t app_offset = u32(inf, 16 + 34 * bank_entry + 30);
+    ASSERT_LE(app_offset + 55, record_size);
+    ASSERT_GE(app_offset, 33u);
+
+    std::size_t start = 16 + 34 * apps;
+    std::set<int> balances;
+    int barred = 0, empty = 0;
+    for (long k = 0; k < b->users; ++k) {
+      std::size_t rec = start + k * record_size;
+      ASSERT_EQ(field(inf, rec, 25), b->user_name(k + 1)) << "record " << k;
+      std::size_t bank = rec + app_offset;
+      for (int d = 0; d < 4; ++d)
+        ASSERT_TRUE(valid_date_text(field(inf, bank + 9 * d, 9))) << "record " << k;
+      balances.insert(i16(inf, bank + 36));
+      barred += inf[bank + 54] != 0;
+      empty += std::all_of(inf.begin() + bank, inf.begin() + bank + 55, [](uint8_t c) { return c == 0; });
+    }
+    if (b->users >= 1000) {
+      EXPECT_GT(balances.size(), 20u);
+      EXPECT_GT(barred, 0);
+      EXPECT_GT(empty, 0);
+      EXPECT_TRUE(balances.count(-1) || balances.count(-2)) << "a balance the sysop set below 0";
+    }
+  }
+}
+
+TEST_F(SampleBoard, NameIndexesAreSortedAndPointAtTheirUsers) {
+  for (const Board* b : boards()) {
+    SCOPED_TRACE(b->root);
+    std::size_t total = 0;
+    bool high_numbers = false;
+    std::set<unsigned> seen;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      Bytes idx = read_bytes(b->host() / (std::string("PCBNDX.") + letter));
+      ASSERT_TRUE(fs::exists(b->host() / (std::string("PCBNDX.") + letter)));
+      ASSERT_EQ(idx.size() % 27, 0u) << letter;
+      std::string previous;
+      for (std::size_t at = 0; at < idx.size(); at += 27) {
+        unsigned record = u16(idx, at);  // unsigned 16-bit
+        std::string name = field(idx, at + 2, 25);
+        ASSERT_TRUE(previous.empty() ||
+                    std::memcmp(previous.data(), name.data(), 25) < 0)
+            << letter << ": " << previous << " / " << name;
+        previous = name;
+        unsigned char first = name[0];
+        char filed = first <= 'A' ? 'A' : first >= 'Z' ? 'Z' : char(first);
+        ASSERT_EQ(filed, letter) << name;
+        ASSERT_GE(record, 1u);
+        ASSERT_LE(record, unsigned(b->users));
+        ASSERT_EQ(b->user_name(record), name) << "record " << record;
+        ASSERT_TRUE(seen.insert(record).second) << "record " << record << " twice";
+        high_numbers |= record > 32767;
+        ++total;
+      }
+    }
+    // Every user whose number fits 16 bits is in the index, once.
+    EXPECT_EQ(total, std::size_t(std::min<long>(b->users, 65535)));
+    EXPECT_EQ(high_numbers, b->users > 32767);
+  }
+}
+
+TEST_F(SampleBoard, PcboardDatAndConfigPointIntoTheBoard) {
+  for (const Board* b : boards()) {
+    SCOPED_TRACE(b->root);
+    int bare_lf = 0;
+    std::vector<std::string> lines = dos_lines(b->pcboard_dat, &bare_lf);
+    EXPECT_EQ(bare_lf, 0);
+    ASSERT_GE(lines.size(), 180u);
+    std::string host = b->host().string() + "/";
+    EXPECT_EQ(lines[27], host) << "line 28: index directory";
+    EXPECT_EQ(lines[28], host + "USERS") << "line 29";
+    EXPECT_EQ(lines[179], host + "USERS.INF") << "line 180";
+    EXPECT_EQ(fs::file_size(lines[28]) / 400, std::size_t(b->users));
+    EXPECT_TRUE(fs::exists(lines[27] + "PCBNDX.A"));
+    for (int n : {28, 29, 180}) EXPECT_LE(lines[n - 1].size(), 78u) << "line " << n;
+
+    std::string pcboard_dir = ztext(b->config, 3315, 94);
+    EXPECT_EQ(pcboard_dir, host);
+    EXPECT_TRUE(fs::exists(pcboard_dir + "PCBOARD.DAT"));
+  }
+}
+
+const char* const macro_names[] = {"@BYTESLEFT@", "@BYTESAVAIL@", "@BYTESUSED@", "@BYTESDEP@",
+                                   "@TBYTESWD@",  "@TBYTESDEP@",  "@BYTESWD@",   "@TIMELEFT@",
+                                   "@MINDEP@",    "@MINAVAIL@",   "@FIRST@"};
+
+// Every "@" in a sample text begins a well-formed colour code or a known
+// macro: a typo would show up as stray text on the caller's screen.
+std::string stray_at(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '@') continue;
+    auto code_digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'); };
+    if (i + 3 < text.size() && text[i + 1] == 'X' && code_digit(text[i + 2]) && code_digit(text[i + 3])) {
+      i += 3;
+      continue;
+    }
+    bool known = false;
+    for (const char* m : macro_names)
+      if (text.compare(i, std::strlen(m), m) == 0) {
+        i += std::strlen(m) - 1;
+        known = true;
+        break;
+      }
+    if (!known) return text.substr(i, 12);
+  }
+  return "";
+}
+
+TEST_F(SampleBoard, SampleTextsAreCopiedAndWellFormed) {
+  const char* names[] = {"VALTEXT", "WELCOME", "WELCOMEG", "LOCKOUT", "LOCKOUTG",
+                         "LVLMIS",  "LVLMISG", "EVENT",    "EVENTG"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    std::string text = read_text(small_->door() / name);
+    EXPECT_EQ(text, read_text(source_texts / name)) << "copied byte for byte";
+    ASSERT_FALSE(text.empty());
+    int bare_lf = 0;
+    std::vector<std::string> lines = dos_lines(text, &bare_lf);
+    EXPECT_EQ(bare_lf, 0) << "DOS line ends";
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "last line ends too";
+    for (const auto& line : lines) {
+      EXPECT_EQ(stray_at(line), "") << line;
+      EXPECT_LT(line.size(), 200u) << "display pieces stay whole";
+    }
+    // Prompt lines always carry colour codes; of the display files only the
+    // G versions do, the plain ones are for callers without colour.
+    bool colour = std::string(name) == "VALTEXT" || std::string(name).back() == 'G';
+    EXPECT_EQ(text.find("@X") != std::string::npos, colour);
+  }
+}
+
+TEST_F(SampleBoard, ValtextHas53LinesThatFitTheLoader) {
+  std::string text = read_text(small_->door() / "VALTEXT");
+  std::vector<std::string> lines = dos_lines(text);
+  ASSERT_EQ(lines.size(), 53u);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_LE(lines[k].size(), 78u) << "line " << k + 1;
+    EXPECT_FALSE(lines[k].empty()) << "line " << k + 1;
+    EXPECT_EQ(lines[k].find('%'), std::string::npos) << "line " << k + 1;
+  }
+  // Figures are shown where the door sets them, and only there.
+  struct Want {
+    int line;
+    const char* has;
+  };
+  for (Want w : {Want{34, "@MINDEP@"}, Want{39, "@MINAVAIL@"}, Want{44, "@BYTESAVAIL@"},
+                 Want{45, "@BYTESWD@"}, Want{49, "@BYTESAVAIL@"}, Want{50, "@BYTESDEP@"}}) {
+    EXPECT_NE(lines[w.line - 1].find(w.has), std::string::npos) << "line " << w.line;
+  }
+  for (int k = 1; k <= 53; ++k) {
+    if (k == 34 || k == 39 || k == 44 || k == 45 || k == 49 || k == 50) continue;
+    for (const char* m : {"@MINDEP@", "@MINAVAIL@", "@BYTESAVAIL@", "@BYTESWD@", "@BYTESDEP@"})
+      EXPECT_EQ(lines[k - 1].find(m), std::string::npos) << "line " << k << " shows a stale " << m;
+  }
+}
+
+TEST(SampleGenerator, SameSeedSameBytesOtherSeedOtherUsers) {
+  Board a = make_board("a", {"--seed", "7"}, 300);
+  Board b = make_board("b", {"--seed", "7"}, 300);
+  Board c = make_board("c", {"--seed", "8"}, 300);
+  EXPECT_EQ(a.users_file, b.users_file);
+  EXPECT_EQ(a.users_inf, b.users_inf);
+  EXPECT_EQ(read_bytes(a.host() / "PCBNDX.M"), read_bytes(b.host() / "PCBNDX.M"));
+  EXPECT_NE(a.users_inf, c.users_inf);
+  for (const Board* x : {&a, &b, &c}) fs::remove_all(x->root.parent_path());
+}
+
+TEST(SampleGenerator, EventOptionMakesAnActiveEvent) {
+  Board e = make_board("event", {"--event", "21:45"}, 5);
+  EXPECT_EQ(field(e.pcboard_sys, 112, 5), "21:45");
+  EXPECT_EQ(field(e.pcboard_sys, 117, 2), "-1");
+  EXPECT_EQ(field(e.pcboard_sys, 119, 2), " 0");
+  fs::remove_all(e.root.parent_path());
+}
+
+TEST(SampleGenerator, RefusesBadArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+  };
+  char pattern[] = "/tmp/e2e_sample_XXXXXX";
+  fs::path dir = mkdtemp(pattern);
+  std::string out = (dir / "board").string();
+  for (const Case& c : {Case{{"--help"}, true}, Case{{"--version"}, true}, Case{{}, false},
+                        Case{{out, "--users", "0"}, false}, Case{{out, "--users", "12x"}, false},
+                        Case{{out, "--event", "25:00"}, false}, Case{{out, "--bogus"}, false},
+                        Case{{out, "--users"}, false},
+                        Case{{out, "--text-dir", (dir / "nowhere").string()}, false}}) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(run(c.args) == 0, c.ok);
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
