@@ -1,0 +1,229 @@
+// The terminal back end on a real terminal (a tmux pane): what tmux shows
+// must be the CellScreen, cell by cell, in its colours; keys sent by tmux
+// arrive as BIOS key words; the terminal is left as found on every exit.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "tmux_pane.h"
+
+namespace valtren {
+namespace {
+
+using test::read_text_file;
+using test::TmuxPane;
+
+struct Dump {
+  std::vector<std::string> text, attrs;
+};
+
+Dump read_dump(const std::string& path) {
+  Dump d;
+  std::istringstream in(read_text_file(path));
+  std::string line;
+  for (int i = 0; i < 50 && std::getline(in, line); ++i) (i < 25 ? d.text : d.attrs).push_back(line);
+  return d;
+}
+
+std::string rtrim(std::string s) { return s.erase(s.find_last_not_of(' ') + 1); }
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(rtrim(line));
+  lines.resize(25);
+  return lines;
+}
+
+// One cell as tmux holds it: colour numbers 0-15 (-1 default) and blink.
+struct Shown {
+  std::string glyph;
+  int fg = -1, bg = -1;
+  bool blink = false;
+};
+
+void apply_sgr(Shown& st, const std::string& params) {
+  std::vector<int> p;
+  std::istringstream in(params);
+  std::string part;
+  while (std::getline(in, part, ';')) p.push_back(part.empty() ? 0 : std::stoi(part));
+  if (p.empty()) p.push_back(0);
+  for (size_t i = 0; i < p.size(); ++i) {
+    int v = p[i];
+    if (v == 0) st = Shown{};
+    else if (v == 5) st.blink = true;
+    else if (v == 25) st.blink = false;
+    else if (v >= 30 && v <= 37) st.fg = v - 30;
+    else if (v == 39) st.fg = -1;
+    else if (v >= 40 && v <= 47) st.bg = v - 40;
+    else if (v == 49) st.bg = -1;
+    else if (v >= 90 && v <= 97) st.fg = v - 90 + 8;
+    else if (v >= 100 && v <= 107) st.bg = v - 100 + 8;
+    else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
+      (v == 38 ? st.fg : st.bg) = p[i + 2];
+      i += 2;
+    }
+  }
+}
+
+// capture-pane -e output as rows of cells.
+std::vector<std::vector<Shown>> parse_capture(const std::string& text) {
+  std::vector<std::vector<Shown>> rows(1);
+  Shown state;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '\n') {
+      rows.emplace_back();
+      ++i;
+    } else if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      size_t end = text.find_first_of("ABCDEFGHJKmsu", i + 2);
+      if (text[end] == 'm') apply_sgr(state, text.substr(i + 2, end - i - 2));
+      i = end + 1;
+    } else {
+      auto b = static_cast<unsigned char>(text[i]);
+      size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+      Shown cell = state;
+      cell.glyph = text.substr(i, len);
+      rows.back().push_back(cell);
+      i += len;
+    }
+  }
+  return rows;
+}
+
+// PC colour bits to ANSI colour numbers.
+constexpr int ansi_of[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+class TerminalInTmux : public testing::Test {
+protected:
+  void SetUp() override {
+    if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
+    pane.start();
+    ASSERT_TRUE(pane.wait_for_text("Ready")) << pane.capture();
+    ASSERT_EQ(pane.display("#{pane_width}x#{pane_height}"), "80x25\n");
+  }
+
+  // The pane's text equals the program's CellScreen, row by row.
+  void expect_pane_shows_screen() {
+    Dump dump = read_dump(pane.dump_path());
+    ASSERT_EQ(dump.text.size(), 25u);
+    std::vector<std::string> shown = lines_of(pane.capture());
+    for (int r = 0; r < 25; ++r) EXPECT_EQ(shown[r], rtrim(dump.text[r])) << "row " << r;
+  }
+
+  // Waits until the program has handled key number n and shows `key`.
+  bool key_arrives(int n, uint16_t key) {
+    char want[32];
+    std::snprintf(want, sizeof want, "n=%d last=%04X", n, key);
+    return pane.wait_for_text(want);
+  }
+
+  TmuxPane pane;
+};
+
+TEST_F(TerminalInTmux, ShowsTheCellScreenWithFramesGlyphsAndColours) {
+  expect_pane_shows_screen();
+  std::string text = pane.capture();
+  EXPECT_NE(text.find("╔════"), std::string::npos);
+  EXPECT_NE(text.find("╣ Console test ╠"), std::string::npos);
+  EXPECT_NE(text.find("░▒▓█ é ü ½ ☺ ← ┌─┐"), std::string::npos);
+
+  Dump dump = read_dump(pane.dump_path());
+  auto rows = parse_capture(pane.capture(true));
+  ASSERT_GE(rows.size(), 25u);
+  int checked = 0, glyphs = 0;
+  for (int r = 0; r < 25; ++r) {
+    // tmux leaves out trailing blanks; every cell up to the last glyph counts.
+    std::string row = rtrim(dump.text[r]);
+    for (unsigned char b : row) glyphs += (b & 0xC0) != 0x80;
+    for (int c = 0; c < 80 && c < static_cast<int>(rows[r].size()); ++c) {
+      SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+      int attr = std::stoi(dump.attrs[r].substr(c * 2, 2), nullptr, 16);
+      const Shown& cell = rows[r][c];
+      EXPECT_EQ(cell.fg, ansi_of[attr & 7] + (attr & 8)) << "attr " << std::hex << attr;
+      EXPECT_EQ(cell.bg, ansi_of[(attr >> 4) & 7]) << "attr " << std::hex << attr;
+      EXPECT_EQ(cell.blink, (attr & 0x80) != 0);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, glyphs);
+  EXPECT_GT(glyphs, 250);  // the frame rows alone hold 210
+}
+
+TEST_F(TerminalInTmux, KeysArriveAsBiosKeyWords) {
+  struct Key {
+    const char* tmux_name;
+    uint16_t word;
+  } sent[] = {
+      {"F1", keys::f1},         {"F5", keys::f5},           {"F10", keys::f10},
+      {"M-h", keys::alt_h},     {"M-n", keys::alt_n},       {"M-f", keys::alt_f},
+      {"M-t", keys::alt_t},     {"M-b", keys::alt_b},       {"M-F1", keys::alt_f1},
+      {"M-F2", keys::alt_f2},   {"M-F9", keys::alt_f9},     {"M-F10", keys::alt_f10},
+      {"C-PPage", keys::ctrl_pgup}, {"C-NPage", keys::ctrl_pgdn}, {"BTab", keys::shift_tab},
+      {"Escape", keys::esc},    {"Enter", keys::enter},     {"BSpace", keys::backspace},
+      {"Tab", keys::tab},       {"Up", keys::up},           {"Down", keys::down},
+      {"Left", keys::left},     {"Right", keys::right},     {"Home", keys::home},
+      {"End", keys::end},       {"IC", keys::ins},          {"DC", keys::del},
+      {"PPage", keys::pgup},    {"NPage", keys::pgdn},      {"a", 0x1E61},
+      {"Z", 0x2C5A},            {"Escape", keys::esc},
+  };
+  int n = 0;
+  for (const Key& k : sent) {
+    SCOPED_TRACE(k.tmux_name);
+    pane.send(k.tmux_name);
+    ASSERT_TRUE(key_arrives(++n, k.word)) << pane.capture();
+  }
+  expect_pane_shows_screen();
+}
+
+TEST_F(TerminalInTmux, SuspendHandsTheTerminalOverAndResumeRedrawsAll) {
+  pane.send("S");
+  ASSERT_TRUE(pane.wait_for_text("CHILD-RAN")) << pane.capture();
+  // The child got the terminal in the modes it was found in.
+  ASSERT_TRUE(TmuxPane::wait_until([&] { return !read_text_file(pane.file("screen.child")).empty(); }));
+  EXPECT_EQ(read_text_file(pane.file("screen.child")), read_text_file(pane.file("stty.before")));
+  // What the screen showed is printed before the child's own output.
+  std::string during = pane.capture();
+  EXPECT_LT(during.find("Type EXIT to return to Door..."), during.find("CHILD-RAN")) << during;
+  EXPECT_EQ(during.find("Console test"), std::string::npos) << during;
+
+  pane.send("Enter");
+  ASSERT_TRUE(pane.wait_for_text("back from child")) << pane.capture();
+  ASSERT_TRUE(TmuxPane::wait_until([&] { return pane.capture().find("CHILD-RAN") == std::string::npos; }))
+      << pane.capture();
+  // Keys still work after resume.
+  pane.send("F10");
+  ASSERT_TRUE(key_arrives(2, keys::f10)) << pane.capture();
+  expect_pane_shows_screen();
+}
+
+struct ExitCase {
+  const char* why;
+  const char* key;
+  const char* status;
+};
+
+class TerminalExit : public TerminalInTmux, public testing::WithParamInterface<ExitCase> {};
+
+TEST_P(TerminalExit, LeavesTheTerminalAsFound) {
+  pane.send(GetParam().key);
+  ASSERT_TRUE(pane.wait_for_text("WRAPPER-DONE")) << pane.capture();
+  std::string after = pane.capture();
+  EXPECT_NE(after.find(std::string("EXIT=") + GetParam().status), std::string::npos) << after;
+  // Back on the normal screen: nothing of the program's screen is left.
+  EXPECT_EQ(after.find("Console test"), std::string::npos) << after;
+  EXPECT_EQ(read_text_file(pane.file("stty.after")), read_text_file(pane.file("stty.before")));
+  EXPECT_EQ(pane.display("#{cursor_flag} #{alternate_on}"), "1 0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TerminalExit,
+                         testing::Values(ExitCase{"normal", "M-x", "0"},
+                                         ExitCase{"abort", "C", "134"},
+                                         ExitCase{"sigterm", "T", "143"}),
+                         [](const auto& info) { return std::string(info.param.why); });
+
+}  // namespace
+}  // namespace valtren
