@@ -1,0 +1,172 @@
+// USERS.INF: header and TPA directory, the door's entry, record offsets,
+// the layout checks made before anything is written, and record transfer.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "manager/users_inf.h"
+#include "temp_dir.h"
+#include "users_board.h"
+
+namespace valtren {
+namespace {
+
+using testing::file_bytes;
+using testing::TempDir;
+using testing::TestBoard;
+using testing::TpaApp;
+using testing::write_file;
+
+TEST(UsersInfHeader, ReadsCountSizeAndEntries) {
+  TestBoard board = TestBoard::with_users(2);
+  auto bytes = board.users_inf_bytes();
+  UsersInfHeader h = load_users_inf_header(std::span<const uint8_t, 16>(bytes.data(), 16));
+  EXPECT_EQ(h.app_count, 2);
+  EXPECT_EQ(h.record_size, 130u);
+  TpaEntry e = load_tpa_entry(std::span<const uint8_t, 34>(bytes.data() + 16 + 34, 34));
+  EXPECT_EQ(e.app_name, "PCB-VALTREN");
+  EXPECT_EQ(e.app_offset, 60u);
+  EXPECT_EQ(user_record_offset(h, 0), 16u + 68u);
+  EXPECT_EQ(user_record_offset(h, 5), 16u + 68u + 5u * 130u);
+  // A count above 32767 stays positive.
+  bytes[11] = 0x90;
+  EXPECT_EQ(load_users_inf_header(std::span<const uint8_t, 16>(bytes.data(), 16)).app_count,
+            0x9002);
+}
+
+TEST(UsersInfHeader, DoorEntryIgnoresCaseAndTheLastOneWins) {
+  struct Case {
+    const char* why;
+    std::vector<TpaEntry> entries;
+    int64_t offset;  // -1: not found
+  };
+  std::vector<Case> cases = {
+      {"no entries", {}, -1},
+      {"exact name", {{"PCB-OTHER", 10}, {"PCB-VALTREN", 20}}, 20},
+      {"lower case", {{"pcb-valtren", 30}}, 30},
+      {"mixed case, several: last wins", {{"PCB-VALTREN", 1}, {"Pcb-Valtren", 2}, {"X", 3}}, 2},
+      {"longer name is another application", {{"PCB-VALTREN2", 5}}, -1},
+      {"shorter name is another application", {{"PCB-VALTRE", 5}}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto found = find_door_entry(c.entries);
+    EXPECT_EQ(found ? int64_t(found->app_offset) : -1, c.offset);
+  }
+}
+
+struct OpenCase {
+  const char* why;
+  std::function<void(TestBoard&)> bend_board;
+  std::function<void(std::vector<uint8_t>&)> bend_bytes;
+  int64_t user_count;
+  std::vector<std::string> message;  // empty: opens; else the exact lines
+};
+
+TEST(UsersInfOpen, FailuresGiveTheirMessageAndWriteNothing) {
+  auto none = [](TestBoard&) {};
+  auto keep = [](std::vector<uint8_t>&) {};
+  std::vector<std::string> not_usable = {"", "Nothing was written to USERS.INF"};
+  std::vector<OpenCase> cases = {
+      {"a good file", none, keep, 25, {}},
+      {"header cut short", none, [](auto& b) { b.resize(10); }, 25,
+       {"Cannot read USERS.INF file"}},
+      {"directory cut short", none, [](auto& b) { b.resize(16 + 34 + 20); }, 25,
+       {"Cannot read USERS.INF file"}},
+      {"no door entry", [](TestBoard& t) { t.apps = {{"PCB-OTHER", 40}}; }, keep, 25,
+       {"PCB-VALTREN not found in USERS.INF file", "Please install using PCBSM"}},
+      {"empty directory", [](TestBoard& t) { t.apps = {}; }, keep, 25,
+       {"PCB-VALTREN not found in USERS.INF file", "Please install using PCBSM"}},
+      {"lower-case entry, last of two wins",
+       [](TestBoard& t) { t.apps = {{"PCB-VALTREN", 200}, {"pcb-valtren", 60}}; }, keep, 25, {}},
+      {"record smaller than the user part", [](TestBoard& t) { t.record_size = 32; }, keep, 25,
+       {"USERS.INF records of 32 bytes are shorter than the 33-byte user part",
+        "Nothing was written to USERS.INF"}},
+      {"bank record past the end of the record",
+       [](TestBoard& t) { t.apps = {{"PCB-VALTREN", 76}}; }, keep, 25,
+       {"PCB-VALTREN data at offset 76 does not fit in USERS.INF records of 130 bytes",
+        "Nothing was written to USERS.INF"}},
+      {"bank record ending exactly at the end",
+       [](TestBoard& t) { t.apps = {{"PCB-VALTREN", 75}}; }, keep, 25, {}},
+      {"file holds fewer records than the user file has users", none,
+       [](auto& b) { b.resize(b.size() - 1); }, 25,
+       {"USERS.INF holds 24 user records but the user file has 25 users",
+        "Nothing was written to USERS.INF"}},
+      {"more records than users is fine", none, keep, 20, {}},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempDir dir;
+    TestBoard board = TestBoard::with_users(25);
+    c.bend_board(board);
+    auto bytes = board.users_inf_bytes();
+    c.bend_bytes(bytes);
+    write_file(dir / "USERS.INF", bytes);
+
+    UsersInf inf;
+    EXPECT_EQ(inf.open((dir / "USERS.INF").string(), c.user_count), c.message);
+    if (c.message.empty()) {
+      EXPECT_TRUE(inf.read_record(0));
+      EXPECT_EQ(inf.bank.time_balance, 1);
+    }
+    inf.close();
+    EXPECT_EQ(file_bytes(dir / "USERS.INF"), bytes);
+  }
+}
+
+TEST(UsersInfOpen, MissingFile) {
+  TempDir dir;
+  UsersInf inf;
+  EXPECT_EQ(inf.open((dir / "USERS.INF").string(), 3),
+            std::vector<std::string>{"Can't Open USERS.INF File"});
+  EXPECT_EQ(inf.open("", 3), std::vector<std::string>{"Can't Open USERS.INF File"});
+  EXPECT_FALSE(inf.read_record(0));
+  EXPECT_FALSE(inf.write_current());
+}
+
+TEST(UsersInfRecords, WriteCurrentPutsTheBankRecordAtItsOffsetOnly) {
+  TempDir dir;
+  TestBoard board = TestBoard::with_users(25);
+  auto before = board.users_inf_bytes();
+  write_file(dir / "USERS.INF", before);
+  UsersInf inf;
+  ASSERT_TRUE(inf.open((dir / "USERS.INF").string(), 25).empty());
+
+  ASSERT_TRUE(inf.read_record(3));
+  EXPECT_EQ(std::string(inf.base_part.user_name.data(), 25), "USER 0004                ");
+  EXPECT_EQ(inf.bank.time_balance, 4);
+  EXPECT_EQ(inf.bank.bytes_balance, 4000);
+  inf.bank.time_balance = -7;
+  inf.bank.bytes_balance = 123456789;
+  inf.bank.no_access = 1;
+  ASSERT_TRUE(inf.write_current());
+
+  auto after = file_bytes(dir / "USERS.INF");
+  auto expected = before;
+  BankBytes bank = store_bank_record(inf.bank);
+  std::copy(bank.begin(), bank.end(), expected.begin() + long(board.record_offset(3) + 60));
+  EXPECT_EQ(after, expected);
+}
+
+TEST(UsersInfRecords, NothingIsWrittenAfterAFailedRead) {
+  TempDir dir;
+  TestBoard board = TestBoard::with_users(5);
+  auto before = board.users_inf_bytes();
+  write_file(dir / "USERS.INF", before);
+  UsersInf inf;
+  ASSERT_TRUE(inf.open((dir / "USERS.INF").string(), 5).empty());
+  ASSERT_TRUE(inf.read_record(4));
+  inf.bank.time_balance = 999;
+  for (int64_t k : {int64_t{5}, int64_t{-1}}) {
+    SCOPED_TRACE(k);
+    EXPECT_FALSE(inf.read_record(k));
+    EXPECT_EQ(inf.current_record(), -1);
+    EXPECT_EQ(inf.bank.time_balance, 0);
+    inf.bank.time_balance = 999;
+    EXPECT_FALSE(inf.write_current());
+  }
+  EXPECT_EQ(file_bytes(dir / "USERS.INF"), before);
+}
+
+}  // namespace
+}  // namespace valtren
