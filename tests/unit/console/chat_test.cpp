@@ -1,0 +1,160 @@
+// Chat over a socket pair: the far end types as the caller, a pipe keyboard
+// types as the sysop, both from a helper thread while the door runs chat.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "console_fixture.h"
+#include "door/chat.h"
+#include "door/door_port.h"
+#include "door/sysop_keys.h"
+#include "platform/keys.h"
+
+namespace valtren {
+namespace {
+
+using testing::CallerEnd;
+using testing::ConsoleCall;
+using testing::FixtureCall;
+using testing::PipeKeyboard;
+
+// say's line-end rule turns each of "\n" and "\r" into a full line end.
+constexpr const char* opening = "\r\n\r\nSysop Breaking In To Chat... ";
+constexpr const char* closing = "\n\r Ending Chat Mode...\n\r";
+
+TEST(Chat, BothSidesShowWhatEitherTypesAndF10Ends) {
+  PipeKeyboard keyboard;
+  ConsoleCall call(FixtureCall{.remote = true}, &keyboard);
+  ASSERT_TRUE(call.caller);
+  CallerEnd& caller = *call.caller;
+  bool steps_ok = true;
+  std::thread driver([&] {
+    steps_ok = caller.wait_for(opening);
+    // One byte at a time: bytes that arrive while one is handled are
+    // dropped, as on the old kit.
+    caller.type("h");
+    steps_ok = steps_ok && caller.wait_for(std::string(opening) + "h");
+    caller.type("i");
+    steps_ok = steps_ok && caller.wait_for(std::string(opening) + "hi");
+    caller.type("\r");
+    steps_ok = steps_ok && caller.wait_for("hi\r\n");
+    keyboard.press('y');
+    keyboard.press('o');
+    keyboard.press(keys::enter);
+    steps_ok = steps_ok && caller.wait_for("hi\r\nyo\r\n");
+    keyboard.press(keys::f10);
+  });
+  sysop_chat(call.state);
+  driver.join();
+  // What chat said last goes out at the door's next wait.
+  flush_output(call.state);
+  EXPECT_TRUE(caller.wait_for(closing));
+  EXPECT_TRUE(steps_ok) << caller.received();
+  EXPECT_EQ(caller.received(), std::string(opening) + "hi\r\nyo\r\n" + closing);
+  EXPECT_FALSE(call.state.console.chat_active);
+  const std::string screen = call.screen.text_dump();
+  EXPECT_NE(screen.find("SYSOP   F10 to Exit Chat Mode.."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Sysop Breaking In To Chat... hi"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\nyo"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" Ending Chat Mode..."), std::string::npos) << screen;
+  EXPECT_EQ(call.screen.attribute(), 0x0F);  // chat does not put it back
+}
+
+TEST(Chat, BytesArrivingTogetherKeepOnlyTheFirstAndNulIsIgnored) {
+  PipeKeyboard keyboard;
+  ConsoleCall call(FixtureCall{.remote = true}, &keyboard);
+  CallerEnd& caller = *call.caller;
+  bool steps_ok = true;
+  std::thread driver([&] {
+    steps_ok = caller.wait_for(opening);
+    caller.type(std::string("\0", 1));
+    caller.type("abc");
+    steps_ok = steps_ok && caller.wait_for(std::string(opening) + "a");
+    keyboard.press(keys::f10);
+  });
+  sysop_chat(call.state);
+  driver.join();
+  // What chat said last goes out at the door's next wait.
+  flush_output(call.state);
+  EXPECT_TRUE(caller.wait_for(closing));
+  EXPECT_TRUE(steps_ok) << caller.received();
+  // "bc" came while "a" was handled and was purged; the NUL did nothing.
+  EXPECT_EQ(caller.received(), std::string(opening) + "a" + closing);
+}
+
+TEST(Chat, NestedShellReturnsToChat) {
+  PipeKeyboard keyboard;
+  ConsoleCall call(FixtureCall{.remote = true}, &keyboard);
+  CallerEnd& caller = *call.caller;
+  std::vector<std::string> shell_argv;
+  std::string screen_in_shell;
+  call.state.console.run_child = [&](const std::vector<std::string>& argv) {
+    shell_argv = argv;
+    screen_in_shell = call.screen.row_text(0);
+  };
+  bool steps_ok = true;
+  std::thread driver([&] {
+    steps_ok = caller.wait_for(opening);
+    keyboard.press(keys::f5);
+    steps_ok = steps_ok && caller.wait_for("Sysop is back from DOS\r\n\r\n");
+    caller.type("k");
+    steps_ok = steps_ok && caller.wait_for("DOS\r\n\r\nk");
+    keyboard.press(keys::f10);
+  });
+  sysop_chat(call.state);
+  driver.join();
+  // What chat said last goes out at the door's next wait.
+  flush_output(call.state);
+  EXPECT_TRUE(caller.wait_for(closing));
+  EXPECT_TRUE(steps_ok) << caller.received();
+  ASSERT_EQ(shell_argv.size(), 1u);
+  EXPECT_EQ(screen_in_shell.substr(0, 30), "Type EXIT to return to Door...");
+  EXPECT_EQ(caller.received(),
+            std::string(opening) + "\r\n\r\nOne Moment While Sysop Shells to Dos....\r\n\r\n" +
+                "\r\n\r\nSysop is back from DOS\r\n\r\n" + "k" + closing);
+  // The screen came back as it was before the shell.
+  EXPECT_NE(call.screen.text_dump().find("Sysop Breaking In To Chat..."), std::string::npos);
+}
+
+TEST(Chat, CarrierLossEndsTheDoor) {
+  PipeKeyboard keyboard;
+  ConsoleCall call(FixtureCall{.remote = true}, &keyboard);
+  std::thread driver([&] {
+    call.caller->wait_for(opening);
+    ::shutdown(call.caller->fd(), SHUT_RDWR);
+  });
+  int status = -1;
+  try {
+    sysop_chat(call.state);
+  } catch (const CallEnded& ended) {
+    status = ended.status;
+  }
+  driver.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(call.screen.text_dump().find("Carrier Lost..."), std::string::npos);
+}
+
+// Local mode: only the local keyboard and screen; registration started from
+// chat asks with the normal table, so F10 there opens an inner chat, and
+// ending it ends the outer chat too (one flag).
+TEST(Chat, LocalChatWithRegistrationAndInnerChat) {
+  ConsoleCall call;  // local
+  for (uint16_t key : {uint16_t('h'), keys::f6, keys::f10, uint16_t('z'), keys::f10})
+    call.scripted.push(key);
+  for (int i = 0; i < 8; ++i) call.scripted.push(keys::enter);
+  const auto users_before = call.users_file();
+
+  dispatch_sysop_key(call.state, keys::f10);
+
+  EXPECT_FALSE(call.state.console.chat_active);
+  EXPECT_FALSE(call.scripted.key_waiting());  // every key was taken
+  // Registration wrote USERS.SYS once, with nothing changed but the
+  // written flag.
+  auto expected = users_before;
+  expected[39] = 1;
+  EXPECT_EQ(call.users_file(), expected);
+  EXPECT_EQ(call.state.console.status_page, 0);
+}
+
+}  // namespace
+}  // namespace valtren
