@@ -24,7 +24,9 @@ protected:
     auto opened = open_socket_link(fds[0], telnet());
     ASSERT_TRUE(opened) << opened.detail;
     link_ = std::move(opened.link);
-    if (telnet()) EXPECT_EQ(read_available(peer_), "\xff\xfb\x01\xff\xfb\x03");
+    if (telnet()) {
+      EXPECT_EQ(read_available(peer_), "\xff\xfb\x01\xff\xfb\x03");
+    }
   }
   void TearDown() override {
     link_.reset();
