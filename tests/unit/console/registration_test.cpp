@@ -1,0 +1,199 @@
+// On-line registration end to end in process: the caller's side of a
+// socket pair gets every question, USERS.SYS is checked byte by byte.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console_fixture.h"
+#include "door/door_port.h"
+#include "door/registration.h"
+#include "door/sysop_keys.h"
+#include "platform/keys.h"
+#include "records/little_endian.h"
+
+namespace valtren {
+namespace {
+
+using testing::ConsoleCall;
+using testing::FixtureCall;
+
+void type(ScriptedKeyboard& keyboard, std::string_view text) {
+  for (char c : text) keyboard.push(static_cast<uint8_t>(c));
+  keyboard.push(keys::enter);
+}
+
+const std::string blanks30(30, ' ');
+
+// What the caller receives for the fixture's values, colour off.
+std::string questions_for_fixture(const std::string& security, const std::string& expired) {
+  return "On-Line Registration Being Performed - Please Wait \r\n"
+         "(Do Not Touch Keyboard)\r\n"
+         "Password (One Word Please!)? \r\n(*********   )" + blanks30 +
+         "\r\nCity and State Calling From? \r\n(SPRINGFIELD, IL         )" + blanks30 +
+         "\r\nBusiness or Data Phone # Is? (217-555-0100 )\r\n" + blanks30 +
+         "\r\n            Home Phone # Is? (217-555-0199 )\r\n" + blanks30 +
+         "\r\n              Users Comment? (LIKES FILES                   )\r\n" + blanks30 +
+         "\r\n              Sysop Comment? (PAID UNTIL JAN                )\r\n" + blanks30 +
+         "\r\nEnter User's Security Level? (" + security + ")\r\n" + blanks30 +
+         "\r\n   Exp. Reg. Security Level? (" + expired + ")\r\n" + blanks30;
+}
+
+std::string text_at(const std::vector<uint8_t>& file, size_t at, size_t size) {
+  std::string text(reinterpret_cast<const char*>(file.data()) + at, size);
+  return text.substr(0, text.find('\0'));
+}
+
+TEST(Registration, EnterEverywhereKeepsEveryFieldAndWritesTheAdjustedLevel) {
+  ConsoleCall call(FixtureCall{.remote = true});
+  const auto before = call.users_file();
+  dispatch_sysop_key(call.state, keys::alt_f9);  // 20 -> 15, no file written
+  EXPECT_EQ(call.users_file(), before);
+  for (int i = 0; i < 8; ++i) call.scripted.push(keys::enter);
+  call.state.console.status_page = 2;
+
+  dispatch_sysop_key(call.state, keys::f6);
+  flush_output(call.state);
+
+  auto expected = before;
+  expected[39] = 1;
+  le::put_i16(std::span(expected).subspan(40), 105, 15);
+  EXPECT_EQ(call.users_file(), expected);
+  EXPECT_EQ(call.caller->gather(200), questions_for_fixture("15 ", "10 "));
+  EXPECT_EQ(call.state.console.status_page, 0);
+}
+
+TEST(Registration, NewValuesWithTheSecretNeverShown) {
+  ConsoleCall call(FixtureCall{.remote = true});
+  const auto before = call.users_file();
+  type(call.scripted, "sEcret-1x");
+  type(call.scripted, "AUSTIN, TX");
+  type(call.scripted, "512-555-1111");
+  type(call.scripted, "512-555-2222");
+  type(call.scripted, "NEW COMMENT");
+  type(call.scripted, "CHECKED");
+  type(call.scripted, "5x");
+  type(call.scripted, "abc");
+
+  dispatch_sysop_key(call.state, keys::f6);
+  flush_output(call.state);
+
+  const auto after = call.users_file();
+  ASSERT_EQ(after.size(), before.size());
+  const size_t r = 40;
+  EXPECT_EQ(text_at(after, r + 51, 13), "SECRET-1X");  // stored as the host keeps it
+  EXPECT_EQ(text_at(after, r + 26, 25), "AUSTIN, TX");
+  EXPECT_EQ(text_at(after, r + 64, 14), "512-555-1111");
+  EXPECT_EQ(text_at(after, r + 78, 14), "512-555-2222");
+  EXPECT_EQ(text_at(after, r + 118, 31), "NEW COMMENT");
+  EXPECT_EQ(text_at(after, r + 149, 31), "CHECKED");
+  EXPECT_EQ(le::get_i16(after, r + 105), 5);   // "5x"
+  EXPECT_EQ(le::get_i16(after, r + 184), 0);   // "abc"
+  EXPECT_EQ(after[39], 1);
+  // The variable block and the bank record are not touched.
+  EXPECT_TRUE(std::equal(after.begin() + 258, after.end(), before.begin() + 258));
+
+  const std::string& caller = call.caller->gather(200);
+  const std::string screen = call.screen.text_dump();
+  for (const char* secret : {"sEcret", "SECRET", "OLDSECRET"}) {
+    SCOPED_TRACE(secret);
+    EXPECT_EQ(caller.find(secret), std::string::npos);
+    EXPECT_EQ(screen.find(secret), std::string::npos);
+  }
+  // Nine asterisks for the old password, then the nine typed ones.
+  EXPECT_NE(caller.find("\r\n(*********   )" + blanks30 + "*********\r\n"), std::string::npos)
+      << caller;
+  EXPECT_NE(caller.find(blanks30 + "AUSTIN, TX\r\n"), std::string::npos);
+  // Page 0 shows the new city and level.
+  EXPECT_EQ(call.screen.row_text(23).rfind("4 (28800) - DANA SCHAEFER - AUSTIN, TX ", 0), 0u);
+  EXPECT_NE(call.screen.row_text(24).find("=5  "), std::string::npos);
+}
+
+TEST(Registration, SecretAnswerFollowsTheAnswerRules) {
+  struct Case {
+    const char* why;
+    std::vector<uint16_t> keys;
+    const char* stored;
+    const char* echoed;  // what follows the 30 blanks, to the caller
+  } cases[] = {
+      {"backspace takes one back", {'a', 'b', 8, 'c', keys::enter}, "AC", "**\b*"},
+      {"thirteenth character rings the bell",
+       {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', '2', '3', keys::enter},
+       "123456789012", "************\a"},
+      {"escape ends like enter", {'x', 'y', keys::esc}, "XY", "**"},
+      {"control character rings the bell", {'q', 1, keys::enter}, "Q", "*\a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ConsoleCall call(FixtureCall{.remote = true});
+    for (uint16_t key : c.keys) call.scripted.push(key);
+    for (int i = 0; i < 7; ++i) call.scripted.push(keys::enter);
+    dispatch_sysop_key(call.state, keys::f6);
+    flush_output(call.state);
+    EXPECT_EQ(text_at(call.users_file(), 40 + 51, 13), c.stored);
+    const std::string& caller = call.caller->gather(200);
+    EXPECT_NE(caller.find("   )" + blanks30 + c.echoed + "\r\nCity"), std::string::npos) << caller;
+  }
+}
+
+TEST(Registration, LocalModeMasksTheTypedPassword) {
+  ConsoleCall call;  // local
+  type(call.scripted, "hidden");
+  for (int i = 0; i < 7; ++i) call.scripted.push(keys::enter);
+  dispatch_sysop_key(call.state, keys::f6);
+  EXPECT_EQ(text_at(call.users_file(), 40 + 51, 13), "HIDDEN");
+  const std::string screen = call.screen.text_dump();
+  EXPECT_EQ(screen.find("hidden"), std::string::npos);
+  EXPECT_EQ(screen.find("HIDDEN"), std::string::npos);
+}
+
+TEST(Registration, F6InsideAQuestionStartsASecondRegistration) {
+  ConsoleCall call(FixtureCall{.remote = true});
+  call.scripted.push(keys::f6);  // during the first question
+  type(call.scripted, "INNER");  // the inner registration's password
+  for (int i = 0; i < 7; ++i) call.scripted.push(keys::enter);
+  type(call.scripted, "OUTER");  // back in the outer password question
+  for (int i = 0; i < 7; ++i) call.scripted.push(keys::enter);
+
+  dispatch_sysop_key(call.state, keys::f6);
+  flush_output(call.state);
+
+  EXPECT_FALSE(call.scripted.key_waiting());
+  EXPECT_EQ(text_at(call.users_file(), 40 + 51, 13), "OUTER");
+  const std::string& caller = call.caller->gather(200);
+  const size_t first = caller.find("On-Line Registration Being Performed");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(caller.find("On-Line Registration Being Performed", first + 1), std::string::npos);
+}
+
+TEST(Registration, UsersSysMissingIsReportedAndTheCallGoesOn) {
+  ConsoleCall call;  // local
+  std::filesystem::remove(call.dir / "USERS.SYS");
+  for (int i = 0; i < 8; ++i) call.scripted.push(keys::enter);
+  EXPECT_NO_THROW(dispatch_sysop_key(call.state, keys::f6));
+  EXPECT_FALSE(std::filesystem::exists(call.dir / "USERS.SYS"));
+  const std::string expected = "Couldn't Open [" + call.state.host_dir + "USERS.SYS] File";
+  EXPECT_NE(call.screen.text_dump().find(expected.substr(0, 40)), std::string::npos)
+      << call.screen.text_dump();
+}
+
+TEST(Registration, ColourCodesReachTheCallerWhenAnsiIsOn) {
+  ConsoleCall call(FixtureCall{.remote = true, .ansi = true});
+  for (int i = 0; i < 8; ++i) call.scripted.push(keys::enter);
+  dispatch_sysop_key(call.state, keys::f6);
+  flush_output(call.state);
+  const std::string& caller = call.caller->gather(200);
+  EXPECT_EQ(caller.rfind("\x1b[40m\x1b[2J\x1b[1;37;40mOn-Line Registration Being Performed", 0), 0u)
+      << caller;
+  EXPECT_NE(caller.find("\x1b[1;36;40m(Do Not Touch Keyboard)"), std::string::npos);
+  EXPECT_NE(caller.find("\x1b[1;37;40mPassword (One Word Please!)? \r\n\x1b[1;36;40m(*********"),
+            std::string::npos);
+  EXPECT_NE(caller.find("\x1b[1;37;40m              Sysop Comment? \x1b[1;34;40m(PAID"),
+            std::string::npos);
+  // Registration ends with a clear screen for the caller, as it began.
+  const size_t last_clear = caller.rfind("\x1b[40m\x1b[2J");
+  EXPECT_NE(last_clear, 0u);
+  EXPECT_EQ(last_clear + 9, caller.size());
+}
+
+}  // namespace
+}  // namespace valtren
