@@ -26,7 +26,8 @@ ConfigRecord convert_old_config(const OldConfigRecord& old) {
 }
 
 ConvertOutcome convert_config(const std::filesystem::path& path) {
-  auto bytes = read_file_bytes(path);
+  // One byte more than the current layout is enough to tell the sizes apart.
+  auto bytes = read_bytes_at(path, 0, ConfigRecord::size + 1);
   if (!bytes) return {not_found_message, 1};
   // The layout is told by the size alone, so anything longer than the old
   // record is not read as one: that would scramble a converted file.
