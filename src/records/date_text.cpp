@@ -7,8 +7,10 @@ namespace valtren {
 
 DateText make_date_text(int year, int month, int day) {
   DateText d{};
-  std::snprintf(d.data(), d.size(), "%02d-%02d-%02d", month % 100, day % 100,
-                ((year % 100) + 100) % 100);
+  // Each part kept to 0..99 so the text always fits its 8 characters.
+  auto two_digits = [](int v) { return ((v % 100) + 100) % 100; };
+  std::snprintf(d.data(), d.size(), "%02d-%02d-%02d", two_digits(month), two_digits(day),
+                two_digits(year));
   return d;
 }
 
