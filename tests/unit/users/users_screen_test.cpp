@@ -171,7 +171,7 @@ TEST_F(UsersScreen, MovesAndTheirEdgesWith25Users) {
     s.keyboard.snapshot();
     EXPECT_FALSE(s.run().failed);
     const auto& end = s.shot(1);
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%-5d", c.record);
     EXPECT_EQ(record_number_shown(end), number);
     char name[16];
@@ -228,12 +228,12 @@ TEST_F(UsersScreen, TheRecordOnScreenIsWrittenBeforeEveryMove) {
       // The cursor stays on "Balance of Time" across the move.
       const auto& shot = s.shot(0);
       EXPECT_EQ(shot.attr(10, 23), 0x1F);
-      char number[8];
+      char number[16];
       std::snprintf(number, sizeof number, "%-5d", c.shown);
       EXPECT_EQ(record_number_shown(shot), number);
       bool shows_77 = c.still_on_screen || c.shown - 1 == c.edited;
       EXPECT_EQ(shot.chars(10, 23, 5), shows_77 ? "   77" : [&] {
-        char v[8];
+        char v[16];
         std::snprintf(v, sizeof v, "%5d", c.shown);
         return std::string(v);
       }());
@@ -338,7 +338,7 @@ TEST_F(UsersScreen, FindUserByName) {
     EXPECT_EQ(prompt.chars(4, 5, 24), "Name of User To Locate: ");
     EXPECT_EQ(prompt.attr(4, 5), 0x4E);
     const auto& end = s.shot(1);
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%-5d", c.shown);
     EXPECT_EQ(record_number_shown(end), number);
     EXPECT_EQ(int(end.bells - prompt.bells), c.bells);
