@@ -13,13 +13,6 @@
 
 namespace valtren {
 
-const std::array<std::string, 4> main_menu_items = {
-    "   &F)iles/Paths          ",
-    "   &U)sers                ",
-    "   &S)ecurity Information  ",
-    "   &E)xit                 ",
-};
-
 namespace {
 
 constexpr int main_window = 1;

@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "manager/manager_state.h"
 #include "manager/window_kit.h"
@@ -28,7 +29,12 @@ ConfigRecord load_manager_config(const std::filesystem::path& file);
 // cannot be written (the old file is then left whole).
 bool save_manager_config(const std::filesystem::path& file, const ConfigRecord& config);
 
-// The main menu's item texts, in order.
-extern const std::array<std::string, 4> main_menu_items;
+// The main menu's item texts, in order; "&" marks the hot-key letter.
+inline constexpr std::array<std::string_view, 4> main_menu_items = {
+    "   &F)iles/Paths          ",
+    "   &U)sers                ",
+    "   &S)ecurity Information  ",
+    "   &E)xit                 ",
+};
 
 }  // namespace valtren
