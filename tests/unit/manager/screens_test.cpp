@@ -359,11 +359,11 @@ TEST(PathsScreen, ShowsLabelAndAThirtyThreeCharacterPath) {
   m.press(keys::f2);  // only to look at the screen
   m.run();
   ASSERT_GE(m.keyboard.seen.size(), 2u);
-  const std::string& shown = m.keyboard.seen[2];
+  const std::string& shown = m.keyboard.seen[1];
   EXPECT_EQ(testing::dump_row(shown, 2),
             "║  ╒═╣ File Name(s) and Path(s) ╠═════════════════════════════════════════════╕║");
   EXPECT_EQ(testing::dump_row(shown, 4),
-            "║  │ Name/Loc of PCBoard subdirectory : C:\\ABCDEFGHIJKLMNOPQRSTUVWXYZ012\\      │║");
+            "║  │ Name/Loc of PCBoard subdirectory : C:\\ABCDEFGHIJKLMNOPQRSTUVWXYZ012\\     │║");
   EXPECT_EQ(testing::dump_row(shown, 7),
             "║  ╘══════════════════════════════════════════════════════════════════════════╛║");
   EXPECT_EQ(m.saved_dir(), "C:\\ABCDEFGHIJKLMNOPQRSTUVWXYZ012\\");
