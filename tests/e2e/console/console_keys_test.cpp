@@ -1,0 +1,143 @@
+// The door on a sample board in tmux, local mode: real function keys on the
+// sysop's terminal, checked on the captured screen and in the host's files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "door_in_tmux.h"
+
+namespace valtren::console_e2e {
+namespace {
+
+int16_t security_of(const std::vector<uint8_t>& users_sys) {
+  return static_cast<int16_t>(users_sys[40 + 105] | users_sys[40 + 106] << 8);
+}
+
+TEST(ConsoleKeys, StatusPagesChatShellSwitchRegistrationAndLockOut) {
+  if (!DoorInTmux::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  DoorInTmux door;
+  ASSERT_TRUE(door.make_board());
+  const auto host = door.board() / "host";
+  const auto users_before = bytes_of(host / "USERS.SYS");
+  const std::string password(reinterpret_cast<const char*>(&users_before[40 + 51]));
+  ASSERT_FALSE(password.empty());
+  door.start({"COMSPEC=/bin/true"});
+
+  // Start-up: page 0 under the welcome screen.
+  ASSERT_TRUE(door.wait_for_text("Press any key to go on...")) << door.screen();
+  ASSERT_TRUE(door.wait_for_row(23, "1 (Local) - DANA SCHAEFER - ")) << door.screen();
+  EXPECT_NE(door.row(24).find("ALT-H=Help [Morlix]"), std::string::npos) << door.screen();
+
+  // Alt-H: the key help page.
+  door.press("M-h");
+  ASSERT_TRUE(door.wait_for_row(23, "1 Alt->            N=Next X=Dos")) << door.screen();
+  EXPECT_EQ(door.row(24),
+            "           2=LkOut        4=Bell 5=Shell 6=Reg 7=Alarm 8=HngUp          10=Chat");
+
+  // F10: chat; what the sysop types shows; F10 again ends it.
+  door.press("F10");
+  ASSERT_TRUE(door.wait_for_text("SYSOP   F10 to Exit Chat Mode..")) << door.screen();
+  door.type("hi");
+  ASSERT_TRUE(door.wait_for_text("Sysop Breaking In To Chat... hi")) << door.screen();
+  door.press("F10");
+  ASSERT_TRUE(door.wait_for_text(" Ending Chat Mode...")) << door.screen();
+
+  // F5: the shell (COMSPEC exits at once); the screen comes back whole.
+  door.press("F5");
+  ASSERT_TRUE(door.wait_for_text("Sysop is back from DOS")) << door.screen();
+  EXPECT_NE(door.screen().find("Sysop Breaking In To Chat... hi"), std::string::npos)
+      << door.screen();
+  EXPECT_EQ(door.row(23).rfind("1 Alt->", 0), 0u) << door.screen();
+
+  // F4: page bell on, PCBOARD.SYS rewritten at once, page 0 back.
+  door.press("F4");
+  ASSERT_TRUE(door.wait_for_row(23, "1 (Local)")) << door.screen();
+  ASSERT_TRUE(DoorInTmux::wait_until([&] {
+    auto pcboard = bytes_of(host / "PCBOARD.SYS");
+    return pcboard.size() == 128 && pcboard[4] == '-' && pcboard[5] == '1';
+  }));
+
+  // F6: registration; the password shows as asterisks only.
+  door.press("F6");
+  ASSERT_TRUE(door.wait_for_text("Password (One Word Please!)?")) << door.screen();
+  ASSERT_TRUE(door.wait_for_text("(" + std::string(password.size(), '*'))) << door.screen();
+  EXPECT_EQ(door.screen().find(password), std::string::npos) << door.screen();
+  for (int i = 0; i < 8; ++i) {
+    door.press("Enter");
+    if (i < 7) {
+      // Wait for each next question before answering it.
+      const char* next[] = {"City and State Calling From?", "Business or Data Phone # Is?",
+                            "Home Phone # Is?",             "Users Comment?",
+                            "Sysop Comment?",               "Enter User's Security Level?",
+                            "Exp. Reg. Security Level?"};
+      ASSERT_TRUE(door.wait_for_text(next[i])) << door.screen();
+    }
+  }
+  ASSERT_TRUE(DoorInTmux::wait_until([&] { return bytes_of(host / "USERS.SYS")[39] == 1; }));
+  auto expected = users_before;
+  expected[39] = 1;
+  EXPECT_EQ(bytes_of(host / "USERS.SYS"), expected);
+
+  // F2: lock-out; security 0 written, the door returns to the host with 0.
+  door.press("F2");
+  EXPECT_EQ(door.wait_for_exit(), 0);
+  const auto users_after = bytes_of(host / "USERS.SYS");
+  EXPECT_EQ(security_of(users_after), 0);
+  expected[40 + 105] = 0;
+  expected[40 + 106] = 0;
+  EXPECT_EQ(users_after, expected);
+}
+
+// F5 runs COMSPEC when set and not empty, else SHELL, else /bin/sh, found
+// along PATH, with its own path as its only argument.
+TEST(ConsoleKeys, ShellRunsTheSysopsInterpreter) {
+  if (!DoorInTmux::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* why;
+    std::vector<std::string> environment;  // "@" stands for the script's path
+    std::string ran;                        // expected "$0 $#"; "@" as above
+  };
+  const std::string deep = std::string(64, 'd');  // makes a path over 59 characters
+  const Case cases[] = {
+      {"COMSPEC first", {"COMSPEC=@", "SHELL=/bin/false"}, "@ 0"},
+      {"empty COMSPEC: SHELL", {"COMSPEC=", "SHELL=@"}, "@ 0"},
+      {"no COMSPEC: SHELL", {"-COMSPEC", "SHELL=@"}, "@ 0"},
+      {"long COMSPEC used whole", {"COMSPEC=#"}, "# 0"},
+      {"bare name found along PATH", {"COMSPEC=console-shell.sh", "PATH=%:/usr/bin:/bin"}, "@ 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DoorInTmux door;
+    ASSERT_TRUE(door.make_board());
+    const std::string marker = door.file("ran").string();
+    const std::string script = door.file("console-shell.sh").string();
+    std::ofstream(script) << "#!/bin/sh\necho \"$0 $#\" > '" << marker << "'\n";
+    chmod(script.c_str(), 0755);
+    std::filesystem::create_directories(door.file(deep));
+    const std::string long_path = door.file(deep + "/console-shell.sh").string();
+    std::filesystem::create_symlink(script, long_path);
+    ASSERT_GT(long_path.size(), 59u);
+    auto fill = [&](std::string text) {
+      for (auto [mark, value] : {std::pair<char, std::string>{'@', script},
+                                 {'#', long_path},
+                                 {'%', door.file("").parent_path().string()}}) {
+        for (size_t at; (at = text.find(mark)) != std::string::npos;)
+          text.replace(at, 1, value);
+      }
+      return text;
+    };
+    std::vector<std::string> environment;
+    for (const std::string& e : c.environment) environment.push_back(fill(e));
+    door.start(environment);
+    ASSERT_TRUE(door.wait_for_text("Press any key to go on...")) << door.screen();
+    door.press("F5");
+    ASSERT_TRUE(door.wait_for_text("Sysop is back from DOS")) << door.screen();
+    EXPECT_EQ(text_of(marker), fill(c.ran) + "\n");
+    door.press("F8");
+    EXPECT_EQ(door.wait_for_exit(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace valtren::console_e2e
