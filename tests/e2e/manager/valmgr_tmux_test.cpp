@@ -1,0 +1,196 @@
+// The real valmgr in tmux on a sample board: real keys through the
+// terminal, the screen as captured from the pane, VALTREN.CFG afterwards.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "records/config_record.h"
+#include "run_program.h"
+#include "temp_dir.h"
+
+namespace valtren {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::file_bytes;
+using testing::ProgramRun;
+using testing::run_program;
+using testing::TempDir;
+
+// One private tmux server with one 80x25 pane running valmgr in DIR/door.
+class ManagerPane {
+public:
+  explicit ManagerPane(const fs::path& board) : board_(board) {
+    static int counter = 0;
+    socket_ = "valmgr-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  }
+  ~ManagerPane() { tmux({"kill-server"}); }
+
+  // `prefix` runs in the shell before valmgr (limits for a test). The pane
+  // stays open after valmgr ends so its last words can be read.
+  bool start(const std::string& prefix = "") {
+    const fs::path script = board_ / "run-valmgr.sh";
+    std::ofstream(script) << "cd '" << (board_ / "door").string() << "' || exit 1\n"
+                          << prefix << "\n"
+                          << "'" << VALTREN_BIN_DIR "/src/manager/valmgr" << "'\n"
+                          << "echo \"STATUS=$?\" > '" << status_file().string() << "'\n"
+                          << "echo VALMGR-ENDED\n"
+                          << "exec sleep 600\n";
+    return tmux({"new-session", "-d", "-x", "80", "-y", "25", "-e", "TERM=xterm-256color", "-e",
+                 "LANG=C.UTF-8", "sh", script.string()})
+               .status == 0;
+  }
+  std::string capture() { return tmux({"capture-pane", "-p"}).output; }
+  void keys(const std::vector<std::string>& names) {
+    std::vector<std::string> args = {"send-keys"};
+    args.insert(args.end(), names.begin(), names.end());
+    tmux(args);
+  }
+  // Polls the pane until `text` shows, for at most 15 seconds.
+  bool wait_for(const std::string& text) {
+    return wait_until([&] { return capture().find(text) != std::string::npos; });
+  }
+  bool wait_gone(const std::string& text) {
+    return wait_until([&] { return capture().find(text) == std::string::npos; });
+  }
+  std::string status() {
+    std::ifstream in(status_file());
+    std::string line;
+    std::getline(in, line);
+    return line;
+  }
+  bool wait_ended() { return wait_until([&] { return !status().empty(); }); }
+
+private:
+  fs::path status_file() const { return board_ / "valmgr.status"; }
+  static bool wait_until(const std::function<bool()>& ready) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < give_up) {
+      if (ready()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return ready();
+  }
+  testing::ProgramResult tmux(std::vector<std::string> args) {
+    ProgramRun run;
+    run.program = "/usr/bin/tmux";
+    run.args = {"-L", socket_, "-f", "/dev/null"};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    run.unset_env = {"TMUX"};
+    run.env = {{"LANG", "C.UTF-8"}};
+    return run_program(run);
+  }
+
+  fs::path board_;
+  std::string socket_;
+};
+
+struct Board {
+  TempDir dir;
+  Board() {
+    ProgramRun run;
+    run.program = VALTREN_BIN_DIR "/tools/valtren-sample";
+    run.args = {dir.path().string()};
+    const auto result = run_program(run);
+    if (result.status != 0) ADD_FAILURE() << "valtren-sample: " << result.errors;
+  }
+  fs::path cfg() const { return dir / "door" / "VALTREN.CFG"; }
+};
+
+bool tmux_present() { return fs::exists("/usr/bin/tmux"); }
+
+TEST(ValmgrInTmux, EditsALevelPagesAndSavesOnExit) {
+  if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";
+  Board board;
+  const std::vector<uint8_t> before = file_bytes(board.cfg());
+  ASSERT_EQ(before.size(), ConfigRecord::size);
+  ASSERT_EQ(before[0], 10);  // the sample's first level
+
+  ManagerPane pane(board.dir.path());
+  ASSERT_TRUE(pane.start());
+  ASSERT_TRUE(pane.wait_for("╣ PCB-Valtren System Manager ╠")) << pane.capture();
+  ASSERT_TRUE(pane.wait_for("║   E)xit                    ║")) << pane.capture();
+
+  pane.keys({"s"});
+  ASSERT_TRUE(pane.wait_for("Page  1 of 17")) << pane.capture();
+  EXPECT_NE(pane.capture().find("╔═╣ Security Limits ╠"), std::string::npos);
+  EXPECT_NE(pane.capture().find("║    10              15              30       262144      524288"),
+            std::string::npos)
+      << pane.capture();
+
+  pane.keys({"3", "0", "0", "Tab"});
+  ASSERT_TRUE(pane.wait_for("║    44              15")) << pane.capture();
+  pane.keys({"PgDn"});
+  ASSERT_TRUE(pane.wait_for("Page  2 of 17")) << pane.capture();
+  pane.keys({"PgUp", "PgUp"});
+  ASSERT_TRUE(pane.wait_for("Page 17 of 17")) << pane.capture();
+  pane.keys({"PgDn"});
+  ASSERT_TRUE(pane.wait_for("Page  1 of 17")) << pane.capture();
+
+  pane.keys({"Escape"});
+  ASSERT_TRUE(pane.wait_gone("Security Limits")) << pane.capture();
+  ASSERT_TRUE(pane.wait_for("║   E)xit                    ║")) << pane.capture();
+  pane.keys({"Escape"});
+  ASSERT_TRUE(pane.wait_ended()) << pane.capture();
+  EXPECT_EQ(pane.status(), "STATUS=0");
+
+  std::vector<uint8_t> expected = before;
+  expected[0] = 44;
+  EXPECT_EQ(file_bytes(board.cfg()), expected);
+}
+
+TEST(ValmgrInTmux, PathsScreenUpperCasesAndUsersScreenStillFindsTheHost) {
+  if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";
+  Board board;
+  ManagerPane pane(board.dir.path());
+  ASSERT_TRUE(pane.start());
+  ASSERT_TRUE(pane.wait_for("║   E)xit                    ║")) << pane.capture();
+
+  pane.keys({"f"});
+  ASSERT_TRUE(pane.wait_for("Name/Loc of PCBoard subdirectory : ")) << pane.capture();
+  pane.keys({"Escape"});
+  ASSERT_TRUE(pane.wait_gone("File Name(s) and Path(s)")) << pane.capture();
+
+  // The upper-cased Linux path with its added backslash still resolves.
+  pane.keys({"u"});
+  ASSERT_TRUE(pane.wait_for("PCB-Valtren Users Info")) << pane.capture();
+  ASSERT_TRUE(pane.wait_for("of  25")) << pane.capture();
+  pane.keys({"Escape"});
+  ASSERT_TRUE(pane.wait_gone("PCB-Valtren Users Info")) << pane.capture();
+  pane.keys({"e"});
+  ASSERT_TRUE(pane.wait_ended()) << pane.capture();
+  EXPECT_EQ(pane.status(), "STATUS=0");
+
+  std::string host = fs::absolute(board.dir / "host").string() + "/";
+  for (char& c : host) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(pcboard_dir_text(load_config_record(file_bytes(board.cfg()))), host + "\\");
+}
+
+TEST(ValmgrInTmux, AFailedSaveSaysSoLeavesTheFileWholeAndEndsNonZero) {
+  if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";
+  Board board;
+  const std::vector<uint8_t> before = file_bytes(board.cfg());
+  ManagerPane pane(board.dir.path());
+  // Files may grow to 1 KiB only: the 3409-byte save cannot be written.
+  ASSERT_TRUE(pane.start("trap '' XFSZ; ulimit -f 1"));
+  ASSERT_TRUE(pane.wait_for("║   E)xit                    ║")) << pane.capture();
+  pane.keys({"s"});
+  ASSERT_TRUE(pane.wait_for("Page  1 of 17")) << pane.capture();
+  pane.keys({"5", "Escape"});
+  ASSERT_TRUE(pane.wait_gone("Security Limits")) << pane.capture();
+  pane.keys({"Enter"});
+  ASSERT_TRUE(pane.wait_ended()) << pane.capture();
+  EXPECT_EQ(pane.status(), "STATUS=1");
+  EXPECT_TRUE(pane.wait_for("Cannot Write VALTREN.CFG")) << pane.capture();
+  EXPECT_EQ(file_bytes(board.cfg()), before);
+}
+
+}  // namespace
+}  // namespace valtren
