@@ -22,6 +22,8 @@ public:
   virtual int64_t monotonic_ms() = 0;
   // Sleeps without using the CPU (a test clock just moves on).
   virtual void sleep_ms(int64_t ms) = 0;
+  // True for a clock that only moves when told: waits must not block on it.
+  virtual bool simulated() const { return false; }
 };
 
 // The system clock, read through time() and localtime_r() so that faketime
@@ -44,6 +46,7 @@ public:
   int64_t monotonic_ms() override { return monotonic_ms_; }
   // Moves both clocks on.
   void sleep_ms(int64_t ms) override { advance_ms(ms); }
+  bool simulated() const override { return true; }
 
   void set(std::time_t moment);  // wall clock only
   void set_local(int year, int month, int day, int hour, int minute, int second = 0);

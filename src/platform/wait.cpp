@@ -34,7 +34,15 @@ int shorter(int a, int b) {
 
 }  // namespace
 
-WaitResult wait_for_input(CallerLink* link, LocalKeyboard* keyboard, int timeout_ms) {
+WaitResult wait_for_input(CallerLink* link, LocalKeyboard* keyboard, int timeout_ms,
+                          Clock* test_clock) {
+  if (test_clock && test_clock->simulated()) {
+    if (link) link->flush();
+    if (auto result = ready(link, keyboard)) return *result;
+    if (link) link->flush();
+    test_clock->sleep_ms(timeout_ms < 0 ? 60000 : timeout_ms);
+    return WaitResult::timeout;
+  }
   WallClock clock;
   const int64_t start = clock.monotonic_ms();
   // A keyboard descriptor that woke us without making a key (half an escape

@@ -5,6 +5,7 @@
 namespace valtren {
 
 class CallerLink;
+class Clock;
 class LocalKeyboard;
 
 enum class WaitResult { key, link_data, carrier_lost, timeout };
@@ -13,6 +14,10 @@ enum class WaitResult { key, link_data, carrier_lost, timeout };
 // caller's byte is waiting, the carrier is lost, or `timeout_ms` has passed
 // (-1: no time-out). Either source may be null (local mode: no link).
 // Checked in the order key, link data, carrier.
-WaitResult wait_for_input(CallerLink* link, LocalKeyboard* keyboard, int timeout_ms);
+// With a simulated clock (TestClock) nothing blocks: when nothing is ready
+// the clock moves on by the time-out (a minute for -1) and the result is
+// timeout, so in-process tests of a waiting door run at once.
+WaitResult wait_for_input(CallerLink* link, LocalKeyboard* keyboard, int timeout_ms,
+                          Clock* clock = nullptr);
 
 }  // namespace valtren

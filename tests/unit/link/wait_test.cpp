@@ -11,6 +11,7 @@
 
 #include "link_test_support.h"
 #include "platform/caller_link.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
 
@@ -144,6 +145,19 @@ TEST_F(Wait, KeyboardWakingWithoutAKeyDoesNotSpin) {
   // Resting the keyboard for 20 ms after each empty wake-up keeps this to a
   // few dozen checks; a spinning wait makes hundreds of thousands.
   EXPECT_LT(keyboard.checks, 200);
+}
+
+TEST_F(Wait, TestClockMovesInsteadOfBlocking) {
+  TestClock clock;
+  link_->send("Minutes? ");
+  EXPECT_EQ(wait_for_input(link_.get(), nullptr, 45000, &clock), WaitResult::timeout);
+  EXPECT_EQ(clock.monotonic_ms(), 45000);
+  EXPECT_EQ(read_available(peer_), "Minutes? ");
+  write_text(peer_, "5");
+  EXPECT_EQ(wait_for_input(link_.get(), nullptr, 45000, &clock), WaitResult::link_data);
+  EXPECT_EQ(clock.monotonic_ms(), 45000) << "no time passes when input is there";
+  WallClock wall;  // a real clock changes nothing
+  EXPECT_EQ(wait_for_input(link_.get(), nullptr, 10, &wall), WaitResult::link_data);
 }
 
 }  // namespace
