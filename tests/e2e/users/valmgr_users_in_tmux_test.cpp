@@ -1,0 +1,134 @@
+// valmgr itself in a tmux pane on a sample board: the users screen edits a
+// bank record through the real terminal, and a board without PCBOARD.DAT
+// shows its message and goes back to the menu, which still saves.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "records/little_endian.h"
+#include "run_program.h"
+#include "temp_dir.h"
+
+namespace valtren {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::file_bytes;
+using testing::ProgramRun;
+using testing::run_program;
+using testing::TempDir;
+
+std::string tmux_output(const std::vector<std::string>& args) {
+  ProgramRun run;
+  run.program = "/usr/bin/tmux";
+  run.args = args;
+  run.unset_env = {"TMUX"};
+  run.env = {{"LANG", "C.UTF-8"}};
+  return run_program(run).output;
+}
+
+// valmgr in an 80x25 pane of a private tmux server, started in `cwd`.
+class ManagerPane {
+public:
+  explicit ManagerPane(const fs::path& cwd) {
+    static int count = 0;
+    socket_ = "valtren-users-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    std::string command = "cd '" + cwd.string() + "' && TERM=tmux-256color '" VALTREN_BIN_DIR
+                          "/src/manager/valmgr'; echo EXIT=$?; sleep 600";
+    tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", command});
+  }
+  ~ManagerPane() { tmux({"kill-server"}); }
+
+  std::string screen() { return tmux({"capture-pane", "-p"}); }
+  void keys(std::vector<std::string> names) {
+    std::vector<std::string> args = {"send-keys"};
+    args.insert(args.end(), names.begin(), names.end());
+    tmux(args);
+  }
+  // Polls the pane until `text` shows, for at most 10 seconds.
+  bool wait_for(const std::string& text) {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < give_up) {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+private:
+  std::string tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-L", socket_});
+    return tmux_output(args);
+  }
+  std::string socket_;
+};
+
+struct Board {
+  TempDir dir;
+  Board() {
+    ProgramRun run;
+    run.program = VALTREN_BIN_DIR "/tools/valtren-sample";
+    run.args = {dir.path().string()};
+    EXPECT_EQ(run_program(run).status, 0);
+  }
+  fs::path inf() const { return dir / "host" / "USERS.INF"; }
+};
+
+bool have_tmux() { return fs::exists("/usr/bin/tmux"); }
+
+TEST(ValmgrUsersInTmux, EditsABalanceAndWritesItOnPgDn) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Board board;
+  auto before = file_bytes(board.inf());
+  ManagerPane pane(board.dir / "door");
+  ASSERT_TRUE(pane.wait_for("PCB-Valtren System Manager"));
+  pane.keys({"u"});
+  ASSERT_TRUE(pane.wait_for("PCB-Valtren Users Info"));
+  ASSERT_TRUE(pane.wait_for("Record Number: 1     of  25"));
+  pane.keys({"Tab", "Tab", "Tab", "Tab", "DC", "DC", "DC", "DC", "DC", "-", "7", "7", "NPage"});
+  ASSERT_TRUE(pane.wait_for("Record Number: 2     of  25"));
+  // An edit on record 2 that Esc throws away.
+  pane.keys({"DC", "DC", "DC", "DC", "DC", "5", "Escape"});
+  ASSERT_TRUE(pane.wait_for(")xit"));
+  pane.keys({"e"});
+  ASSERT_TRUE(pane.wait_for("EXIT=0"));
+
+  auto expected = before;
+  le::put_i16(expected, 84 + 73 + 36, -77);
+  EXPECT_EQ(file_bytes(board.inf()), expected);
+}
+
+TEST(ValmgrUsersInTmux, MissingPcboardDatShowsItsMessageAndTheMenuGoesOn) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Board board;
+  fs::remove(board.dir / "host" / "PCBOARD.DAT");
+  fs::path cfg = board.dir / "door" / "VALTREN.CFG";
+  auto cfg_before = file_bytes(cfg);
+  struct stat st_before {};
+  ASSERT_EQ(stat(cfg.c_str(), &st_before), 0);
+
+  ManagerPane pane(board.dir / "door");
+  ASSERT_TRUE(pane.wait_for("PCB-Valtren System Manager"));
+  pane.keys({"u"});
+  ASSERT_TRUE(pane.wait_for("Terminating Program"));
+  EXPECT_NE(pane.screen().find("Cannot open " + (board.dir / "host").string() + "/PCBOARD.DAT file"),
+            std::string::npos)
+      << pane.screen();
+  pane.keys({"Enter"});
+  ASSERT_TRUE(pane.wait_for(")xit"));
+  pane.keys({"e"});
+  ASSERT_TRUE(pane.wait_for("EXIT=0"));
+
+  // The configuration was saved on Exit (a new file in its place) with
+  // everything it held.
+  struct stat st_after {};
+  ASSERT_EQ(stat(cfg.c_str(), &st_after), 0);
+  EXPECT_NE(st_after.st_ino, st_before.st_ino);
+  EXPECT_EQ(file_bytes(cfg), cfg_before);
+}
+
+}  // namespace
+}  // namespace valtren
