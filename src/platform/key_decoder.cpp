@@ -180,12 +180,12 @@ void KeyDecoder::feed(std::string_view bytes, Clock::time_point now) {
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
   if (pending_.empty()) return std::nullopt;
-  return first_byte_at_ + esc_timeout;
+  return first_byte_at_ + esc_timeout_;
 }
 
 std::optional<uint16_t> KeyDecoder::next(Clock::time_point now) {
   while (!pending_.empty()) {
-    bool timed_out = now >= first_byte_at_ + esc_timeout;
+    bool timed_out = now >= first_byte_at_ + esc_timeout_;
     auto b = static_cast<uint8_t>(pending_[0]);
     size_t used = 1;
     uint16_t key = 0;

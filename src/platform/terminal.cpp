@@ -135,7 +135,9 @@ std::unique_ptr<Terminal> Terminal::open(ConsoleChoice choice, std::string* why,
 }
 
 bool Terminal::start(std::string* why) {
-  std::setlocale(LC_ALL, "");
+  // Only the character type: number formats and collation stay "C" for
+  // the rest of the program.
+  std::setlocale(LC_CTYPE, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   const char* term = std::getenv("TERM");
   if (!term || !*term) {
@@ -170,6 +172,9 @@ bool Terminal::start(std::string* why) {
         init_pair(static_cast<short>(1 + fg * 8 + bg),
                   static_cast<short>(curses_colour[fg & 7] + (fg & 8)), curses_colour[bg]);
   }
+  // ESCDELAY is curses' own variable for how long a lone ESC waits.
+  if (const char* delay = std::getenv("ESCDELAY"); delay && std::atoi(delay) > 0)
+    decoder_.set_esc_timeout(std::chrono::milliseconds(std::atoi(delay)));
   lines_ = LINES;
   columns_ = COLS;
   erase();

@@ -51,7 +51,8 @@ public:
   bool suspended() const { return suspended_; }
 
   // LocalKeyboard. A lone Esc is told from a key sequence by waiting at
-  // most KeyDecoder::esc_timeout inside key_waiting()/read_key().
+  // most the decoder's Esc timeout (100 ms, or ESCDELAY milliseconds as
+  // for curses programs) inside key_waiting()/read_key().
   bool key_waiting() override;
   uint16_t read_key() override;
   int wait_fd() const override;

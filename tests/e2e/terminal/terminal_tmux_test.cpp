@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 struct Shown {
   std::string glyph;
   int fg = -1, bg = -1;
-  bool blink = false;
+  bool blink = false, bold = false, underline = false, reverse = false;
 };
 
 void apply_sgr(Shown& st, const std::string& params) {
@@ -55,8 +56,14 @@ void apply_sgr(Shown& st, const std::string& params) {
   for (size_t i = 0; i < p.size(); ++i) {
     int v = p[i];
     if (v == 0) st = Shown{};
+    else if (v == 1) st.bold = true;
+    else if (v == 4) st.underline = true;
     else if (v == 5) st.blink = true;
+    else if (v == 7) st.reverse = true;
+    else if (v == 22) st.bold = false;
+    else if (v == 24) st.underline = false;
     else if (v == 25) st.blink = false;
+    else if (v == 27) st.reverse = false;
     else if (v >= 30 && v <= 37) st.fg = v - 30;
     else if (v == 39) st.fg = -1;
     else if (v >= 40 && v <= 47) st.bg = v - 40;
@@ -99,19 +106,32 @@ constexpr int ansi_of[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 class TerminalInTmux : public testing::Test {
 protected:
+  virtual const char* term() const { return "tmux-256color"; }
   void SetUp() override {
     if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
-    pane.start();
+    pane.start(term());
     ASSERT_TRUE(pane.wait_for_text("Ready")) << pane.capture();
     ASSERT_EQ(pane.display("#{pane_width}x#{pane_height}"), "80x25\n");
   }
 
-  // The pane's text equals the program's CellScreen, row by row.
-  void expect_pane_shows_screen() {
+  // The pane's text equals the program's CellScreen, row by row; without
+  // colours black on black shows as blanks.
+  void expect_pane_shows_screen(bool monochrome = false) {
     Dump dump = read_dump(pane.dump_path());
     ASSERT_EQ(dump.text.size(), 25u);
     std::vector<std::string> shown = lines_of(pane.capture());
-    for (int r = 0; r < 25; ++r) EXPECT_EQ(shown[r], rtrim(dump.text[r])) << "row " << r;
+    for (int r = 0; r < 25; ++r) {
+      std::string want;
+      int c = 0;
+      for (size_t i = 0; i < dump.text[r].size(); ++c) {
+        auto b = static_cast<unsigned char>(dump.text[r][i]);
+        size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        bool unseen = monochrome && (std::stoi(dump.attrs[r].substr(c * 2, 2), nullptr, 16) & 0x7F) == 0;
+        want += unseen ? std::string(" ") : dump.text[r].substr(i, len);
+        i += len;
+      }
+      EXPECT_EQ(shown[r], rtrim(want)) << "row " << r;
+    }
   }
 
   // Waits until the program has handled key number n and shows `key`.
@@ -177,6 +197,43 @@ TEST_F(TerminalInTmux, KeysArriveAsBiosKeyWords) {
     ASSERT_TRUE(key_arrives(++n, k.word)) << pane.capture();
   }
   expect_pane_shows_screen();
+}
+
+TEST_F(TerminalInTmux, BelRingsTheTerminalBell) {
+  EXPECT_FALSE(std::filesystem::exists(pane.file("bell")));
+  pane.send("B");  // the program writes a BEL to its CellScreen
+  ASSERT_TRUE(key_arrives(1, 0x3042));
+  EXPECT_TRUE(TmuxPane::wait_until([&] { return std::filesystem::exists(pane.file("bell")); }));
+}
+
+class MonochromeTerminal : public TerminalInTmux {
+protected:
+  const char* term() const override { return "vt100"; }
+};
+
+TEST_F(MonochromeTerminal, ShowsColoursAsReverseBoldAndUnderline) {
+  expect_pane_shows_screen(true);
+  Dump dump = read_dump(pane.dump_path());
+  auto rows = parse_capture(pane.capture(true));
+  ASSERT_GE(rows.size(), 25u);
+  int reversed = 0;
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80 && c < static_cast<int>(rows[r].size()); ++c) {
+      SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+      int attr = std::stoi(dump.attrs[r].substr(c * 2, 2), nullptr, 16);
+      int fg = attr & 0x0F, bg = (attr >> 4) & 7;
+      const Shown& cell = rows[r][c];
+      EXPECT_EQ(cell.fg, -1);  // no colour at all
+      EXPECT_EQ(cell.reverse, bg != 0) << "attr " << std::hex << attr;
+      EXPECT_EQ(cell.bold, (fg & 8) != 0) << "attr " << std::hex << attr;
+      EXPECT_EQ(cell.underline, bg == 0 && (fg & 7) == 1) << "attr " << std::hex << attr;
+      if (bg == 0 && fg == 0) {
+        EXPECT_EQ(cell.glyph, " ");  // black on black stays unseen
+      }
+      reversed += cell.reverse;
+    }
+  }
+  EXPECT_GT(reversed, 200);  // the frame and the status lines
 }
 
 TEST_F(TerminalInTmux, SuspendHandsTheTerminalOverAndResumeRedrawsAll) {

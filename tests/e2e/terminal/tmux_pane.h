@@ -63,8 +63,10 @@ public:
     // tmux must not talk to the outer server.
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("TMUX");
-    std::ofstream(dir_ / "tmux.conf") << "set -g status off\n"
-                                         "set -g default-terminal tmux-256color\n";
+    std::ofstream(dir_ / "tmux.conf")
+        << "set -g status off\n"
+           "set -g default-terminal tmux-256color\n"
+           "set-hook -g alert-bell \"run-shell 'touch " << (dir_ / "bell").string() << "'\"\n";
   }
   ~TmuxPane() {
     run_program({"tmux", "-L", socket_, "kill-server"});
@@ -73,11 +75,11 @@ public:
 
   // Starts the pane program inside a wrapper that records the terminal
   // modes before and after it and keeps the pane open.
-  void start() {
+  void start(const std::string& term = "tmux-256color") {
     std::string program = self_path();  // this test program, see main.cpp
     std::ofstream(dir_ / "run.sh")
         << "stty -g > '" << (dir_ / "stty.before").string() << "'\n"
-        << "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 '" << program << "' --pane '"
+        << "env TERM=" << term << " LANG=C.UTF-8 LC_ALL=C.UTF-8 '" << program << "' --pane '"
         << dump_path() << "'\n"
         << "echo EXIT=$?\n"
         << "stty -g > '" << (dir_ / "stty.after").string() << "'\n"

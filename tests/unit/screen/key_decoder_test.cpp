@@ -104,10 +104,20 @@ TEST(KeyDecoderTiming, LoneEscWaitsForItsTimeout) {
   Clock::time_point t0{};
   decoder.feed("\x1b", t0);
   EXPECT_FALSE(decoder.next(t0));
-  EXPECT_EQ(decoder.deadline(), t0 + KeyDecoder::esc_timeout);
-  EXPECT_FALSE(decoder.next(t0 + KeyDecoder::esc_timeout - 1ms));
-  EXPECT_EQ(decoder.next(t0 + KeyDecoder::esc_timeout), keys::esc);
+  EXPECT_EQ(decoder.deadline(), t0 + KeyDecoder::default_esc_timeout);
+  EXPECT_FALSE(decoder.next(t0 + KeyDecoder::default_esc_timeout - 1ms));
+  EXPECT_EQ(decoder.next(t0 + KeyDecoder::default_esc_timeout), keys::esc);
   EXPECT_TRUE(decoder.empty());
+}
+
+TEST(KeyDecoderTiming, EscTimeoutCanBeSet) {
+  KeyDecoder decoder;
+  decoder.set_esc_timeout(500ms);
+  Clock::time_point t0{};
+  decoder.feed("\x1b", t0);
+  EXPECT_FALSE(decoder.next(t0 + 300ms));
+  decoder.feed("OQ", t0 + 400ms);  // a slow link still gives F2
+  EXPECT_EQ(decoder.next(t0 + 400ms), keys::f2);
 }
 
 TEST(KeyDecoderTiming, SequenceSplitAcrossReadsBeforeTheTimeout) {
