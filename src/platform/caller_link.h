@@ -53,8 +53,9 @@ public:
   // Always true: the link takes every byte at once, so the door never has to
   // wait for the transmitter (the kit's status bit 3).
   bool transmit_empty() const { return true; }
-  // Keeps the door's own output (the old kit had sent it by the time this
-  // was called): what is queued is written, nothing is discarded.
+  // Discards nothing: every queued byte is the door's own output, which the
+  // old kit had sent by the time the door purged; it goes out at the next
+  // flush as usual.
   void purge_transmit();
 
   // Input. The next byte the caller typed (Enter as CR, Backspace as 8), or
@@ -63,7 +64,9 @@ public:
   // True when receive() would return a byte now.
   bool input_waiting();
   // Discards everything the caller has typed so far, also what waits in the
-  // kernel; telnet commands among it are still answered.
+  // kernel. Telnet commands among it are still answered, and the rest of a
+  // key cut by the purge (the LF of a CR LF, the tail of a telnet command)
+  // is dropped when it arrives instead of becoming a key.
   void purge_receive();
 
   // Carrier: lost once the line is gone (EOF, error, hang-up) or, on a
