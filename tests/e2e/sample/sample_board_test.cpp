@@ -130,7 +130,7 @@ struct Board {
 
 Board make_board(const std::string& tag, std::vector<std::string> extra, long users) {
   Board b;
-  char pattern[] = "/tmp/e2e_sample_XXXXXX";
+  char pattern[] = "/tmp/vs_XXXXXX";
   b.root = mkdtemp(pattern);
   b.root /= tag;
   b.users = users;
@@ -147,28 +147,31 @@ Board make_board(const std::string& tag, std::vector<std::string> extra, long us
   return b;
 }
 
+// Each board is generated on first use and shared by the tests of this
+// process; ctest runs every test in a process of its own, so a test that
+// needs only the small board does not pay for the big one.
 class SampleBoard : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    small_ = new Board(make_board("small", {}, 25));
-    remote_ = new Board(make_board("remote", {"--remote", "--node", "2"}, 1));
-    big_ = new Board(make_board("big", {}, 100000));
-  }
   static void TearDownTestSuite() {
-    for (Board* b : {small_, remote_, big_}) {
+    for (Board*& b : boards_) {
+      if (!b) continue;
       fs::remove_all(b->root.parent_path());
       delete b;
+      b = nullptr;
     }
   }
-  static std::vector<const Board*> boards() { return {small_, remote_, big_}; }
+  static const Board* small_board() { return get(0, "small", {}, 25); }
+  static const Board* remote_board() { return get(1, "remote", {"--remote", "--node", "2"}, 1); }
+  static const Board* big_board() { return get(2, "big", {}, 100000); }
+  static std::vector<const Board*> boards() { return {small_board(), remote_board(), big_board()}; }
 
-  static Board* small_;
-  static Board* remote_;
-  static Board* big_;
+ private:
+  static const Board* get(int i, const char* tag, std::vector<std::string> extra, long users) {
+    if (!boards_[i]) boards_[i] = new Board(make_board(tag, std::move(extra), users));
+    return boards_[i];
+  }
+  static inline Board* boards_[3] = {};
 };
-Board* SampleBoard::small_ = nullptr;
-Board* SampleBoard::remote_ = nullptr;
-Board* SampleBoard::big_ = nullptr;
 
 TEST_F(SampleBoard, FilesHaveTheHostsSizes) {
   for (const Board* b : boards()) {
@@ -191,7 +194,8 @@ TEST_F(SampleBoard, PcboardSysDescribesTheCall) {
     bool local;
     int node;
   };
-  for (const Case& c : {Case{small_, true, 1}, Case{remote_, false, 2}, Case{big_, true, 1}}) {
+  for (const Case& c : {Case{small_board(), true, 1}, Case{remote_board(), false, 2},
+                        Case{big_board(), true, 1}}) {
     SCOPED_TRACE(c.board->root);
     const Bytes& p = c.board->pcboard_sys;
     EXPECT_EQ(p[11], 'Y') << "ANSI on";
@@ -402,7 +406,7 @@ TEST_F(SampleBoard, SampleTextsAreCopiedAndWellFormed) {
                          "LVLMIS",  "LVLMISG", "EVENT",    "EVENTG"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    std::string text = read_text(small_->door() / name);
+    std::string text = read_text(small_board()->door() / name);
     EXPECT_EQ(text, read_text(source_texts / name)) << "copied byte for byte";
     ASSERT_FALSE(text.empty());
     int bare_lf = 0;
@@ -421,7 +425,7 @@ TEST_F(SampleBoard, SampleTextsAreCopiedAndWellFormed) {
 }
 
 TEST_F(SampleBoard, ValtextHas53LinesThatFitTheLoader) {
-  std::string text = read_text(small_->door() / "VALTEXT");
+  std::string text = read_text(small_board()->door() / "VALTEXT");
   std::vector<std::string> lines = dos_lines(text);
   ASSERT_EQ(lines.size(), 53u);
   for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -469,7 +473,7 @@ TEST(SampleGenerator, RefusesBadArguments) {
     std::vector<std::string> args;
     bool ok;
   };
-  char pattern[] = "/tmp/e2e_sample_XXXXXX";
+  char pattern[] = "/tmp/vs_XXXXXX";
   fs::path dir = mkdtemp(pattern);
   std::string out = (dir / "board").string();
   for (const Case& c : {Case{{"--help"}, true}, Case{{"--version"}, true}, Case{{}, false},
