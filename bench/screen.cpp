@@ -116,15 +116,12 @@ static void bench_terminal() {
     step();
     screen.set_window({0, 0, 22, 79});
     screen.set_cursor(22, 0);
-    auto start = Clock::now();
     for (int i = 0; i < 200; ++i) {
       screen.write("\r\nline " + std::to_string(i) + " of the work area, scrolling up under the status lines");
       terminal->draw(screen);
     }
-    double s = seconds_since(start);
     step();
     terminal.reset();
-    std::fprintf(stderr, "%.6f\n", s);
     step();
     _exit(0);
   }

@@ -53,17 +53,29 @@ void on_fatal_signal(int sig) {
 
 void on_winch(int) { resized = 1; }
 
+// Taken before curses starts, which sets handlers of its own for some of
+// these signals; ours replace them and the program's are put back at the end.
+void remember_handlers() {
+  for (size_t i = 0; i < std::size(fatal_signals); ++i)
+    sigaction(fatal_signals[i], nullptr, &previous_actions[i]);
+  sigaction(SIGWINCH, nullptr, &previous_winch);
+}
+
 void install_handlers() {
   struct sigaction sa {};
   sa.sa_handler = on_fatal_signal;
   sigemptyset(&sa.sa_mask);
-  for (size_t i = 0; i < std::size(fatal_signals); ++i)
-    sigaction(fatal_signals[i], &sa, &previous_actions[i]);
+  for (int sig : fatal_signals) {
+    struct sigaction before {};
+    sigaction(sig, nullptr, &before);
+    // A signal the program ignores (SIGHUP under nohup) stays ignored.
+    if (before.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+  }
   struct sigaction winch {};
   winch.sa_handler = on_winch;
   sigemptyset(&winch.sa_mask);
   winch.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &winch, &previous_winch);
+  sigaction(SIGWINCH, &winch, nullptr);
 }
 
 void remove_handlers() {
@@ -144,6 +156,7 @@ bool Terminal::start(std::string* why) {
     if (why) *why = "TERM is not set";
     return false;
   }
+  remember_handlers();
   curses_screen = newterm(nullptr, stdout, stdin);
   if (!curses_screen) {
     if (why) *why = std::string("the terminal type ") + term + " is unknown";

@@ -90,6 +90,7 @@ int run_pane_program(const std::string& dump_path) {
         case keys::alt_x: return 0;
         case 0x2E43: std::abort();                // 'C'
         case 0x1454: std::raise(SIGTERM); break;  // 'T'
+        case 0x2F56: std::raise(SIGSEGV); break;  // 'V'
         case 0x3042: screen.write("\a"); break;   // 'B'
         case 0x1F53: {                            // 'S': as the door's shell does
           ScreenSaveSlot slot;

@@ -107,9 +107,10 @@ constexpr int ansi_of[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 class TerminalInTmux : public testing::Test {
 protected:
   virtual const char* term() const { return "tmux-256color"; }
+  virtual const char* locale() const { return "C.UTF-8"; }
   void SetUp() override {
     if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
-    pane.start(term());
+    pane.start(term(), locale());
     ASSERT_TRUE(pane.wait_for_text("Ready")) << pane.capture();
     ASSERT_EQ(pane.display("#{pane_width}x#{pane_height}"), "80x25\n");
   }
@@ -236,6 +237,28 @@ TEST_F(MonochromeTerminal, ShowsColoursAsReverseBoldAndUnderline) {
   EXPECT_GT(reversed, 200);  // the frame and the status lines
 }
 
+class NonUtf8Locale : public TerminalInTmux {
+protected:
+  const char* locale() const override { return "C"; }
+};
+
+TEST_F(NonUtf8Locale, DrawsFramesWithTheTerminalsLineCharacters) {
+  // tmux marks the terminal's line-drawing set with SO (^N) ... SI (^O);
+  // colours are left out here.
+  std::string text = pane.capture(true), plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b') i = text.find('m', i);
+    else plain += text[i];
+  }
+  // Double lines become the single lines every terminal has; shades and
+  // blocks their nearest; other glyphs without an ASCII form show as '?'.
+  EXPECT_NE(plain.find("\x0elqqqqqqqqqqqqu\x0f Console test \x0etqqqqqqqqqqqqk\x0f"), std::string::npos)
+      << plain;
+  EXPECT_NE(plain.find("\x0e" "aaa0\x0f ? ? ? ? ? \x0elqk"), std::string::npos) << plain;
+  pane.send("M-F1");
+  EXPECT_TRUE(key_arrives(1, keys::alt_f1));
+}
+
 TEST_F(TerminalInTmux, SuspendHandsTheTerminalOverAndResumeRedrawsAll) {
   pane.send("S");
   ASSERT_TRUE(pane.wait_for_text("CHILD-RAN")) << pane.capture();
@@ -279,7 +302,8 @@ TEST_P(TerminalExit, LeavesTheTerminalAsFound) {
 INSTANTIATE_TEST_SUITE_P(Ways, TerminalExit,
                          testing::Values(ExitCase{"normal", "M-x", "0"},
                                          ExitCase{"abort", "C", "134"},
-                                         ExitCase{"sigterm", "T", "143"}),
+                                         ExitCase{"sigterm", "T", "143"},
+                                         ExitCase{"sigsegv", "V", "139"}),
                          [](const auto& info) { return std::string(info.param.why); });
 
 }  // namespace

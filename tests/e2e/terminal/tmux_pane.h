@@ -75,11 +75,11 @@ public:
 
   // Starts the pane program inside a wrapper that records the terminal
   // modes before and after it and keeps the pane open.
-  void start(const std::string& term = "tmux-256color") {
+  void start(const std::string& term = "tmux-256color", const std::string& locale = "C.UTF-8") {
     std::string program = self_path();  // this test program, see main.cpp
     std::ofstream(dir_ / "run.sh")
         << "stty -g > '" << (dir_ / "stty.before").string() << "'\n"
-        << "env TERM=" << term << " LANG=C.UTF-8 LC_ALL=C.UTF-8 '" << program << "' --pane '"
+        << "env TERM=" << term << " LANG=" << locale << " LC_ALL=" << locale << " '" << program << "' --pane '"
         << dump_path() << "'\n"
         << "echo EXIT=$?\n"
         << "stty -g > '" << (dir_ / "stty.after").string() << "'\n"
