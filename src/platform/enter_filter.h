@@ -8,10 +8,11 @@ namespace valtren {
 
 class EnterFilter {
 public:
-  // Appends what `byte` stands for (maybe nothing) to `out`.
+  // Appends what `byte` stands for (maybe nothing) to `out`. An LF or NUL
+  // right after a CR is swallowed even when a purge of the caller's input
+  // came between them, so the tail of a purged Enter never makes another.
   void feed(uint8_t byte, std::string& out);
-  // Forgets nothing that matters for the next byte: an LF or NUL right after
-  // a CR is still swallowed, so a purge between them does not make an Enter.
+
 private:
   bool after_cr_ = false;
 };
