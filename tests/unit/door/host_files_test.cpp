@@ -1,0 +1,196 @@
+// PCBOARD.SYS and USERS.SYS read and written in process on a test board:
+// the fields taken at start, the write-backs that keep every other byte and
+// each file's length, and what a failing write-back does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "door/caller_output.h"
+#include "door/door_main.h"
+#include "door/host_files.h"
+#include "door_board.h"
+#include "in_process.h"
+#include "records/little_endian.h"
+
+namespace valtren::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BoardDoor : InProcessDoor {
+  DoorBoard board;
+  BoardDoor() {
+    state.ansi_mode = false;  // as at the door's start
+    state.host_dir = board.host.string() + "/";
+    state.work_dir = board.door.string();
+  }
+  void start() {
+    board.write();
+    read_host_files(state);
+    parse_pcboard_sys(state);
+    read_bank_record(state);
+  }
+};
+
+TEST(HostFiles, TheCallsFieldsComeFromPcboardSys) {
+  BoardDoor d;
+  d.board.put_text(13, "2400 ");
+  d.board.put_text(25, "MARY ANN       ");
+  d.board.put_text(84, "MARY ANN SMITH");
+  d.board.pcboard[11] = '7';
+  d.board.set_minutes_left(42);
+  d.start();
+  EXPECT_FALSE(d.state.ansi_mode) << "only Y turns colour on";
+  EXPECT_FALSE(d.state.local_mode);
+  EXPECT_EQ(d.state.call.port_speed, "2400");
+  EXPECT_EQ(d.state.call.first_name, "MARY");
+  EXPECT_EQ(d.state.call.full_name, "MARY ANN SMITH");
+  EXPECT_EQ(d.state.call.connect_speed, "9600");
+  EXPECT_EQ(d.state.minutes_left, 42);
+  EXPECT_EQ(d.state.time_end, d.clock.now() + 42 * 60);
+  EXPECT_EQ(d.state.user.city, "SPRINGFIELD");
+  EXPECT_EQ(d.state.user.security_level, 10);
+}
+
+TEST(HostFiles, PortSpeedFieldIsCutAtItsBlanks) {
+  struct Case {
+    const char* field;
+    const char* speed;
+  } cases[] = {{"2400 ", "2400"}, {"300  ", "300"}, {"19200", "19200"}, {"     ", "   "}, {"12 4 ", "12 4"}};
+  for (const Case& c : cases) {
+    BoardDoor d;
+    d.board.put_text(13, c.field);
+    d.start();
+    EXPECT_EQ(d.state.call.port_speed, c.speed) << c.field;
+  }
+}
+
+TEST(HostFiles, AConnectSpeedBeginningWithLIsALocalCall) {
+  BoardDoor d;
+  d.board.set_local();
+  d.start();
+  EXPECT_TRUE(d.state.local_mode);
+}
+
+TEST(HostFiles, TheVariableBlockIsSizedInSixteenBitProducts) {
+  struct Case {
+    uint16_t entries, blocks, size;
+    uint32_t length;
+  } cases[] = {{0, 0, 0, 0}, {3, 2, 5, 22}, {0x4000, 0, 0, 0}, {0x4001, 0, 0, 4},
+               {0, 300, 300, 90000 - 65536}, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFC + 1}};
+  for (const Case& c : cases) {
+    InProcessDoor door;
+    le::put_u16(door.state.users_header, 8, c.entries);
+    le::put_u16(door.state.users_header, 10, c.blocks);
+    le::put_u16(door.state.users_header, 12, c.size);
+    EXPECT_EQ(variable_block_length(door.state), c.length) << c.entries << " " << c.blocks;
+  }
+}
+
+TEST(HostFiles, RewritingTheUserRecordKeepsTodaysDownloadCountAndEverythingElse) {
+  BoardDoor d;
+  d.board.set_variable_block(1, 1, 3);
+  std::memcpy(d.board.record.data() + 26, "OLDTOWN\0XYZ", 11);  // bytes after the zero stay
+  d.board.record[150 + 10] = 0x5A;
+  d.start();
+  auto before = d.board.users_now();
+  set_bytes_downloaded_today(d.state, 12345);  // as a withdrawal of bytes leaves it
+  d.state.user.city = "NEWTON";
+  d.state.user.security_level = 0;
+  d.state.user.password = "SECRET";
+  rewrite_users_sys(d.state);
+  auto after = d.board.users_now();
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(le::get_i32(after, 40 + 114), 12345);
+  EXPECT_EQ(le::get_i16(after, 40 + 105), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.data()) + 40 + 26), "NEWTON");
+  EXPECT_EQ(after[40 + 26 + 8], 'X') << "bytes after the new terminating zero are kept";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.data()) + 40 + 51), "SECRET");
+  EXPECT_EQ(after[39], 1);
+  for (std::size_t i = 258; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
+  EXPECT_EQ(after[40 + 160], 0x5A);
+}
+
+TEST(HostFiles, AWriteBackThatCannotOpenItsFileIsReportedAndTheCallGoesOn) {
+  BoardDoor d;
+  d.connect_caller();
+  d.start();
+  fs::remove(d.board.pcboard_path());
+  fs::remove(d.board.users_path());
+  write_pcboard_sys(d.state);
+  write_bank_record(d.state);
+  std::string pcboard = d.board.host.string() + "/PCBOARD.SYS";
+  std::string users = d.board.host.string() + "/USERS.SYS";
+  EXPECT_EQ(d.caller_received(), "\r\nCouldn't Open [" + pcboard + "] File\r\n");
+  ASSERT_EQ(d.state.sysop_notices.size(), 1u);
+  EXPECT_EQ(d.state.sysop_notices[0], "Couldn't Open [" + users + "] File") << "the sysop's eyes only";
+  EXPECT_FALSE(fs::exists(d.board.pcboard_path())) << "a write-back never creates a file";
+  EXPECT_FALSE(fs::exists(d.board.users_path()));
+}
+
+TEST(HostFiles, RecreatingPcboardSysWritesTheImageOrEndsTheCall) {
+  BoardDoor d;
+  d.start();
+  fs::remove(d.board.pcboard_path());
+  d.state.pcboard_sys[8] = 'X';
+  rewrite_pcboard_sys(d.state);
+  auto now = d.board.pcboard_now();
+  ASSERT_EQ(now.size(), 128u);
+  EXPECT_EQ(now[8], 'X');
+
+  d.state.host_dir = (d.board.dir / "gone").string() + "/";
+  try {
+    rewrite_pcboard_sys(d.state);
+    FAIL() << "the call should have ended";
+  } catch (const CallEnded& ended) {
+    EXPECT_EQ(ended.status, 0);
+  }
+  EXPECT_EQ(d.state.sysop_notices.back(), "Sysop --> PCBoard.SYS file missing!!\n\n");
+}
+
+TEST(HostFiles, TheBankRecordIsPreparedForToday) {
+  BoardDoor d;
+  d.board.bank.time_used_today = -5;
+  d.board.bank.bytes_used_today = 700;
+  d.board.bank.date_bytes_stored = date_text_of(d.clock.local_now());
+  d.start();
+  EXPECT_EQ(date_string(d.state.bank.date_time_stored), "01-01-80");
+  EXPECT_EQ(d.state.bank.time_used_today, 0);
+  EXPECT_EQ(d.state.bank.bytes_used_today, 700);
+  EXPECT_EQ(date_string(d.state.today), "12-12-25") << "the test clock's day, year modulo 100";
+}
+
+TEST(WholeCall, ALocalCallRunsOnTheLocalKeyboardAlone) {
+  BoardDoor d;
+  d.board.set_local();
+  d.board.write();
+  d.state.open_link = [](char, std::string_view) -> LinkOpen {
+    ADD_FAILURE() << "no port in local mode";
+    return {};
+  };
+  for (const char* answer : {"\r", "ST\r", "10\r", "\r", "Q\r"}) d.keys.type(answer);
+  int status = run_door(d.state, {d.board.host.string(), "no"});
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(d.state.video_via_bios);
+  EXPECT_EQ(d.board.bank_now().time_balance, 10);
+  EXPECT_EQ(d.board.minute_adjust_now(), -10);
+  EXPECT_NE(d.screen.text_dump().find("Returning To BBS!!"), std::string::npos) << d.screen.text_dump();
+  EXPECT_TRUE(fs::exists(d.board.door / "TEST.$$$"));
+}
+
+TEST(WholeCall, AFailedOpenEndsWithItsCode) {
+  BoardDoor d;
+  d.board.write();
+  d.state.open_link = [](char digit, std::string_view rate) -> LinkOpen {
+    EXPECT_EQ(digit, '1');
+    EXPECT_EQ(rate, "9600 ");
+    LinkOpen failed;
+    failed.error = OpenError::device_busy;
+    return failed;
+  };
+  EXPECT_EQ(run_door(d.state, {d.board.host.string(), "YES"}), 5);
+  EXPECT_EQ(d.state.sysop_notices.front(), "Can't Open Com Port\n\r");
+}
+
+}  // namespace
+}  // namespace valtren::testing
