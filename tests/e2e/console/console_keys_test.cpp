@@ -105,6 +105,8 @@ TEST(ConsoleKeys, ShellRunsTheSysopsInterpreter) {
       {"no COMSPEC: SHELL", {"-COMSPEC", "SHELL=@"}, "@ 0"},
       {"long COMSPEC used whole", {"COMSPEC=#"}, "# 0"},
       {"bare name found along PATH", {"COMSPEC=console-shell.sh", "PATH=%:/usr/bin:/bin"}, "@ 0"},
+      // The value names a program; it is never handed to a shell.
+      {"shell characters are part of the name", {"COMSPEC=@; echo x > %/injected"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -133,7 +135,8 @@ TEST(ConsoleKeys, ShellRunsTheSysopsInterpreter) {
     ASSERT_TRUE(door.wait_for_text("Press any key to go on...")) << door.screen();
     door.press("F5");
     ASSERT_TRUE(door.wait_for_text("Sysop is back from DOS")) << door.screen();
-    EXPECT_EQ(text_of(marker), fill(c.ran) + "\n");
+    EXPECT_EQ(text_of(marker), c.ran.empty() ? "" : fill(c.ran) + "\n");
+    EXPECT_FALSE(std::filesystem::exists(door.file("injected")));
     door.press("F8");
     EXPECT_EQ(door.wait_for_exit(), 0);
   }
