@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,7 +32,15 @@ public:
     static int counter = 0;
     socket_ = "valmgr-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
   }
-  ~ManagerPane() { tmux({"kill-server"}); }
+  ~ManagerPane() {
+    tmux({"kill-server"});
+    // The server leaves its socket file behind.
+    const char* tmpdir = std::getenv("TMUX_TMPDIR");
+    std::error_code ec;
+    fs::remove(fs::path(tmpdir && *tmpdir ? tmpdir : "/tmp") /
+                   ("tmux-" + std::to_string(getuid())) / socket_,
+               ec);
+  }
 
   // `prefix` runs in the shell before valmgr (limits for a test). The pane
   // stays open after valmgr ends so its last words can be read.
