@@ -35,10 +35,6 @@ constexpr uint8_t right_bracket = 0xCC;  // ╠
 constexpr int shadow_cols = 2;
 constexpr int shadow_rows = 1;
 
-// Consecutive wake-ups without a key after which the keyboard's input is
-// taken as gone (a descriptor at end of file stays readable for ever).
-constexpr int idle_wakeups_limit = 200;
-
 }  // namespace
 
 WindowKit::WindowKit(CellScreen& screen, LocalKeyboard& keyboard, Terminal* terminal)
@@ -345,7 +341,6 @@ void WindowKit::refresh() {
 }
 
 uint16_t WindowKit::read_key() {
-  int idle_wakeups = 0;
   for (;;) {
     if (keyboard_.key_waiting()) {
       if (uint16_t key = keyboard_.read_key()) return key;
@@ -360,8 +355,9 @@ uint16_t WindowKit::read_key() {
       return keys::esc;
     }
     if (keyboard_.key_waiting()) continue;
+    // The keyboard reports its own end of input by giving up its
+    // descriptor; a hang-up or a bad descriptor ends the wait here.
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return keys::esc;
-    if (++idle_wakeups > idle_wakeups_limit) return keys::esc;
   }
 }
 
