@@ -66,7 +66,8 @@ uint16_t plain_key(uint8_t b) {
     case 0x7F: return 0x0E08;
     case 0x00: return 0x0300;
   }
-  if (b < 0x20) return static_cast<uint16_t>(scan_of['a' + b - 1] << 8 | b);  // Ctrl-letter
+  if (b <= 0x1A) return static_cast<uint16_t>(scan_of['a' + b - 1] << 8 | b);  // Ctrl-letter
+  if (b < 0x20) return b;  // Ctrl-\ ] ^ _: the character alone is what matters
   return static_cast<uint16_t>(scan_of[b] << 8 | b);
 }
 
