@@ -122,8 +122,10 @@ void draw_record(WindowKit& kit, int h, UsersInf& inf, int64_t record_index,
   const auto& name = inf.base_part.user_name;
   std::snprintf(buf, sizeof buf, "%25.*s", int(strnlen(name.data(), name.size())), name.data());
   kit.put_string(h, 14, 2, buf);
-  // The whole number, so boards of more than 32767 users count on.
-  std::snprintf(buf, sizeof buf, "%-5lld", static_cast<long long>(record_index + 1));
+  // The whole number, so boards of more than 32767 users count on; six
+  // positions (the blank before "of" included) so a shorter number covers a
+  // longer one.
+  std::snprintf(buf, sizeof buf, "%-6lld", static_cast<long long>(record_index + 1));
   kit.put_string(h, 55, 2, buf);
   std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(user_count));
   kit.put_string(h, 65, 2, buf);

@@ -240,6 +240,15 @@ TEST(UsersOnSampleBoard, UsersPastRecord32767AreFoundAndWritten) {
   EXPECT_EQ(file_bytes(board.inf()), with_time_balance(before, high.record - 1, 4242));
 }
 
+TEST(UsersOnSampleBoard, SixDigitRecordNumbersShowWholeAndAreCoveredAfterwards) {
+  SampleBoard board(100000);
+  Session s(board.config());
+  s.keyboard.key(k::alt_b).snapshot().key(k::alt_t).snapshot();
+  s.run();
+  EXPECT_EQ(s.shot(0).chars(3, 41, 31), "Record Number: 100000of  100000");
+  EXPECT_EQ(s.shot(1).chars(3, 41, 31), "Record Number: 1     of  100000");
+}
+
 TEST(UsersOnSampleBoard, DosPathsWorkThroughTheDriveMap) {
   SampleBoard board(25);
   // The host as the sysop's DOS board names it: C:\PCB\ in capitals, the
