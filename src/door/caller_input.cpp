@@ -176,13 +176,7 @@ void wait_for_key(DoorState& state, int64_t max_wait_ms) {
   refresh_local(state);
   int64_t timeout = std::min(max_wait_ms, ms_until_minute_change(state, state.clock.now()));
   CallerLink* link = state.local_mode ? nullptr : state.link.get();
-  if (link && link->carrier_poll_ms() >= 0) timeout = std::min<int64_t>(timeout, link->carrier_poll_ms());
-  if (!link && state.keyboard.wait_fd() < 0) {
-    // Nothing to poll (a test keyboard): let the clock pass instead.
-    if (!state.keyboard.key_waiting()) state.clock.sleep_ms(timeout);
-    return;
-  }
-  wait_for_input(link, &state.keyboard, static_cast<int>(timeout));
+  wait_for_input(link, &state.keyboard, static_cast<int>(timeout), &state.clock);
 }
 
 }  // namespace valtren

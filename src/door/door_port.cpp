@@ -2,6 +2,7 @@
 // every procedure here is then a no-op, as is any call after the close.
 #include "door/door_port.h"
 
+#include "door/caller_input.h"
 #include "door/caller_output.h"
 #include "door/door_state.h"
 #include "door/host_files.h"
@@ -45,6 +46,7 @@ void toggle_dtr(DoorState& state) {
 
 void hang_up(DoorState& state) {
   if (state.local_mode || !state.link) return;
+  refresh_local(state);  // the hang-up waits; the sysop sees the screen first
   state.link->hang_up(state.clock);
 }
 
