@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <span>
 
@@ -27,7 +28,7 @@ class OpenFile {
 public:
   OpenFile(const std::string& dos_path, int flags) {
     auto path = resolve_dos_path(dos_path);
-    if (path) fd_ = ::open(path->c_str(), flags | O_CLOEXEC);
+    if (path) fd_ = ::open(path->c_str(), flags | O_CLOEXEC, 0666);
   }
   ~OpenFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -268,9 +269,10 @@ void write_pcboard_sys(DoorState& state) {
 }
 
 void rewrite_pcboard_sys(DoorState& state) {
-  auto path = resolve_dos_path(pcboard_sys_path(state));
-  bool done = path && replace_file(*path, state.pcboard_sys).ok();
-  if (done) return;
+  // Created or truncated in place, as the host's own tools do: a directory
+  // the door may not create files in must not stop a sysop key.
+  OpenFile file(pcboard_sys_path(state), O_WRONLY | O_CREAT | O_TRUNC);
+  if (file.ok() && file.write_at(0, state.pcboard_sys)) return;
   local_notice(state, "Sysop --> PCBoard.SYS file missing!!\n\n");
   if (!state.local_mode) close_port(state);
   end_call(state, 0);
