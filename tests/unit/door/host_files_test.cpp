@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "door/caller_output.h"
+#include "door/display_files.h"
 #include "door/door_main.h"
 #include "door/host_files.h"
 #include "door_board.h"
@@ -158,6 +159,33 @@ TEST(HostFiles, TheBankRecordIsPreparedForToday) {
   EXPECT_EQ(d.state.bank.time_used_today, 0);
   EXPECT_EQ(d.state.bank.bytes_used_today, 700);
   EXPECT_EQ(date_string(d.state.today), "12-12-25") << "the test clock's day, year modulo 100";
+}
+
+TEST(DisplayFiles, ThePlainVersionIsTriedOnlyWhenSharedOpensWork) {
+  for (bool shared : {true, false}) {
+    SCOPED_TRACE(shared);
+    BoardDoor d;
+    d.connect_caller();
+    d.board.display_files = {{"LOCKOUT", "plain lockout\n"}};
+    d.board.write();
+    d.state.ansi_mode = true;
+    d.state.shared_open_ok = shared;
+    show_display_file(d.state, "LOCKOUT");
+    std::string expected = shared ? "\r\n\r\nplain lockout\r\n"
+                                  : "\r\n\r\n\x1b[1;37;40mNotify Sysop \x1b[1;33;40m[LOCKOUTG] "
+                                    "\x1b[1;37;40mFile is Missing?\r\n";
+    EXPECT_EQ(d.caller_received(), expected);
+  }
+}
+
+TEST(DisplayFiles, WithoutColourTheColourVersionIsNeverRead) {
+  BoardDoor d;
+  d.connect_caller();
+  d.board.display_files = {{"LOCKOUTG", "colour\n"}};
+  d.board.write();
+  d.state.shared_open_ok = true;
+  show_display_file(d.state, "LOCKOUT");
+  EXPECT_EQ(d.caller_received(), "\r\n\r\nNotify Sysop [LOCKOUT] File is Missing?\r\n");
 }
 
 TEST(WholeCall, ALocalCallRunsOnTheLocalKeyboardAlone) {
