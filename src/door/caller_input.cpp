@@ -176,7 +176,11 @@ void wait_for_key(DoorState& state, int64_t max_wait_ms) {
   refresh_local(state);
   int64_t timeout = std::min(max_wait_ms, ms_until_minute_change(state, state.clock.now()));
   CallerLink* link = state.local_mode ? nullptr : state.link.get();
-  wait_for_input(link, &state.keyboard, static_cast<int>(timeout), &state.clock);
+  // Something to poll means a real wait, whatever the clock; with nothing
+  // (a test keyboard in local mode) a test clock moves on instead.
+  bool nothing_to_poll = !link && state.keyboard.wait_fd() < 0;
+  wait_for_input(link, &state.keyboard, static_cast<int>(timeout),
+                 nothing_to_poll ? &state.clock : nullptr);
 }
 
 }  // namespace valtren
