@@ -4,9 +4,7 @@
 #include "door/host_files.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <span>
 
@@ -15,55 +13,13 @@
 #include "door/door_state.h"
 #include "door/main_menu.h"
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/open_file.h"
 #include "records/little_endian.h"
 
 namespace valtren {
 namespace {
 
 constexpr std::size_t header_size = 40, record_size = 218;
-
-// One open descriptor, closed on every way out of the function using it.
-class OpenFile {
-public:
-  OpenFile(const std::string& dos_path, int flags) {
-    auto path = resolve_dos_path(dos_path);
-    if (path) fd_ = ::open(path->c_str(), flags | O_CLOEXEC, 0666);
-  }
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  bool ok() const { return fd_ >= 0; }
-
-  // Reads up to bytes.size() at offset; bytes not supplied keep their value.
-  std::size_t read_at(uint64_t offset, std::span<uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done,
-                          static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    return done;
-  }
-  bool write_at(uint64_t offset, std::span<const uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                           static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-private:
-  int fd_ = -1;
-};
 
 // A zero-terminated text of a fixed field (the whole field when no zero).
 std::string field_text(std::span<const uint8_t> image, int at, int size) {
@@ -163,7 +119,7 @@ uint32_t variable_block_length(const DoorState& state) {
 void read_host_files(DoorState& state) {
   std::string pcboard = pcboard_sys_path(state);
   {
-    OpenFile file(pcboard, O_RDONLY);
+    OpenFile file = open_dos_file(pcboard, O_RDONLY);
     if (!file.ok()) {
       std::string first = "Sysop-> " + pcboard + " file cannot be OPENED or FOUND\n\r";
       local_notice(state, first);
@@ -174,7 +130,7 @@ void read_host_files(DoorState& state) {
   }
   std::string users = users_sys_path(state);
   {
-    OpenFile file(users, O_RDONLY);
+    OpenFile file = open_dos_file(users, O_RDONLY);
     if (!file.ok()) {
       local_notice(state, "Sysop-> " + users + " file cannot be OPENED or FOUND!\n\r");
       end_call(state, 1);
@@ -215,7 +171,7 @@ void read_bank_record(DoorState& state) {
   std::string users = users_sys_path(state);
   bool missing = false;
   {
-    OpenFile file(users, O_RDWR);
+    OpenFile file = open_dos_file(users, O_RDWR);
     if (!file.ok()) {
       // The second placeholder was never given a value; the file's own name
       // is what the sysop needs there.
@@ -229,7 +185,7 @@ void read_bank_record(DoorState& state) {
     file.read_at(header_size, state.users_record);
     BankBytes bytes{};
     uint64_t at = header_size + record_size + variable_block_length(state);
-    if (file.read_at(at, bytes) < bytes.size())
+    if (!file.read_at(at, bytes))
       missing = true;
     else
       state.bank = load_bank_record(bytes);
@@ -246,7 +202,7 @@ void read_bank_record(DoorState& state) {
 
 void write_bank_record(DoorState& state) {
   std::string users = users_sys_path(state);
-  OpenFile file(users, O_RDWR);
+  OpenFile file = open_dos_file(users, O_RDWR);
   if (!file.ok()) {
     local_notice(state, "Couldn't Open [" + users + "] File");
     return;
@@ -258,7 +214,7 @@ void write_bank_record(DoorState& state) {
 
 void write_pcboard_sys(DoorState& state) {
   std::string pcboard = pcboard_sys_path(state);
-  OpenFile file(pcboard, O_RDWR);
+  OpenFile file = open_dos_file(pcboard, O_RDWR);
   if (!file.ok()) {
     new_line(state);
     sayf(state, "Couldn't Open [%s] File", pcboard.c_str());
@@ -271,7 +227,7 @@ void write_pcboard_sys(DoorState& state) {
 void rewrite_pcboard_sys(DoorState& state) {
   // Created or truncated in place, as the host's own tools do: a directory
   // the door may not create files in must not stop a sysop key.
-  OpenFile file(pcboard_sys_path(state), O_WRONLY | O_CREAT | O_TRUNC);
+  OpenFile file = open_dos_file(pcboard_sys_path(state), O_WRONLY | O_CREAT | O_TRUNC);
   if (file.ok() && file.write_at(0, state.pcboard_sys)) return;
   local_notice(state, "Sysop --> PCBoard.SYS file missing!!\n\n");
   if (!state.local_mode) close_port(state);
@@ -282,7 +238,7 @@ void rewrite_users_sys(DoorState& state) {
   put_user_fields(state);
   state.users_header[users_offsets::written_flag] = 1;
   std::string users = users_sys_path(state);
-  OpenFile file(users, O_RDWR);
+  OpenFile file = open_dos_file(users, O_RDWR);
   if (!file.ok()) {
     local_notice(state, "Couldn't Open [" + users + "] File");
     return;

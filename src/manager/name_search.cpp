@@ -3,17 +3,15 @@
 #include "manager/name_search.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "manager/manager_state.h"
-#include "platform/files.h"
+#include "platform/open_file.h"
 #include "records/little_endian.h"
 
 namespace valtren {
@@ -25,26 +23,10 @@ enum class Probe { found, not_found, impossible };
 // The index file, open for the length of one lookup.
 class IndexFile {
 public:
-  explicit IndexFile(int fd) : fd_(fd) {}
-  IndexFile(const IndexFile&) = delete;
-  IndexFile& operator=(const IndexFile&) = delete;
-  ~IndexFile() { ::close(fd_); }
+  explicit IndexFile(OpenFile file) : file_(std::move(file)) {}
 
-  int64_t length() const {
-    struct stat st {};
-    return ::fstat(fd_, &st) == 0 ? int64_t(st.st_size) : -1;
-  }
-
-  bool read_at(uint64_t offset, std::span<uint8_t> into) {
-    std::size_t done = 0;
-    while (done < into.size()) {
-      ssize_t n = ::pread(fd_, into.data() + done, into.size() - done, off_t(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += std::size_t(n);
-    }
-    return true;
-  }
+  int64_t length() const { return file_.length(); }
+  bool read_at(uint64_t offset, std::span<uint8_t> into) { return file_.read_at(offset, into); }
 
   // Entry i, counted from 1.
   bool read_index_entry(int64_t i, IndexEntry& entry) {
@@ -58,19 +40,17 @@ public:
   int reads = 0;
 
 private:
-  int fd_;
+  OpenFile file_;
 };
 
 int compare_name(const std::string& padded, const IndexEntry& entry) {
   return std::memcmp(padded.data(), entry.index_name, IndexEntry::name_size);
 }
 
-int open_name_index(std::string_view index_dir, std::string_view name) {
-  auto path = resolve_dos_path(index_file_path(index_dir, name));
-  if (!path) return -1;
+OpenFile open_name_index(std::string_view index_dir, std::string_view name) {
   // Opened for update as the host opens it; Linux has no sharing modes, so
   // the sharing probe's answer changes nothing here.
-  return ::open(path->c_str(), O_RDWR | O_CLOEXEC);
+  return open_dos_file(index_file_path(index_dir, name), O_RDWR);
 }
 
 Probe search_index_in_memory(IndexFile& file, int64_t n, const std::string& padded,
@@ -159,9 +139,9 @@ std::string pad_index_name(std::string_view name) {
 
 NameLookup look_up_user_name(std::string_view index_dir, std::string& name) {
   NameLookup result;
-  int fd = open_name_index(index_dir, name);
-  if (fd < 0) return result;
-  IndexFile file(fd);
+  OpenFile opened = open_name_index(index_dir, name);
+  if (!opened.ok()) return result;
+  IndexFile file(std::move(opened));
   int64_t length = file.length();
   int64_t n = length < 0 ? 0 : length / int64_t(IndexEntry::size);
   if (n <= 0) return result;

@@ -3,13 +3,9 @@
 #include "manager/users_inf.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
-#include "platform/files.h"
 #include "records/little_endian.h"
 
 namespace valtren {
@@ -88,26 +84,24 @@ std::vector<std::string> users_inf_layout_problem(const UsersInfHeader& header,
 UsersInf::~UsersInf() { close(); }
 
 void UsersInf::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.close();
   current_ = -1;
 }
 
 std::vector<std::string> UsersInf::open(std::string_view dos_path, int64_t user_count) {
   close();
-  auto path = resolve_dos_path(dos_path);
-  if (!dos_path.empty() && path) fd_ = ::open(path->c_str(), O_RDWR | O_CLOEXEC);
-  if (fd_ < 0) return {"Can't Open USERS.INF File"};
+  if (!dos_path.empty()) file_ = open_dos_file(dos_path, O_RDWR);
+  if (!file_.ok()) return {"Can't Open USERS.INF File"};
 
   std::array<uint8_t, UsersInfHeader::size> head{};
-  if (!read_at(0, head)) return cannot_read;
+  if (!file_.read_at(0, head)) return cannot_read;
   header_ = load_users_inf_header(head);
 
   std::vector<TpaEntry> entries;
   entries.reserve(header_.app_count);
   for (uint16_t i = 0; i < header_.app_count; ++i) {
     std::array<uint8_t, TpaEntry::size> raw{};
-    if (!read_at(UsersInfHeader::size + uint64_t(i) * TpaEntry::size, raw)) return cannot_read;
+    if (!file_.read_at(UsersInfHeader::size + uint64_t(i) * TpaEntry::size, raw)) return cannot_read;
     entries.push_back(load_tpa_entry(raw));
   }
   auto door = find_door_entry(entries);
@@ -115,31 +109,21 @@ std::vector<std::string> UsersInf::open(std::string_view dos_path, int64_t user_
     return {"PCB-VALTREN not found in USERS.INF file", "Please install using PCBSM"};
   door_app_ = *door;
 
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return cannot_read;
-  return users_inf_layout_problem(header_, door_app_, uint64_t(st.st_size), user_count);
-}
-
-bool UsersInf::read_at(uint64_t offset, std::span<uint8_t> into) {
-  std::size_t done = 0;
-  while (done < into.size()) {
-    ssize_t n = ::pread(fd_, into.data() + done, into.size() - done, off_t(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += std::size_t(n);
-  }
-  return true;
+  int64_t length = file_.length();
+  if (length < 0) return cannot_read;
+  return users_inf_layout_problem(header_, door_app_, uint64_t(length), user_count);
 }
 
 bool UsersInf::read_record(int64_t k) {
   current_ = -1;
   base_part = UsersInfBase{};
   bank = BankRecord{};
-  if (fd_ < 0 || k < 0) return false;
+  if (!file_.ok() || k < 0) return false;
   uint64_t start = user_record_offset(header_, k);
   std::array<uint8_t, UsersInfBase::size> base_bytes{};
   BankBytes bank_bytes{};
-  if (!read_at(start, base_bytes) || !read_at(start + door_app_.app_offset, bank_bytes))
+  if (!file_.read_at(start, base_bytes) ||
+      !file_.read_at(start + door_app_.app_offset, bank_bytes))
     return false;
   base_part = load_users_inf_base(base_bytes);
   bank = load_bank_record(bank_bytes);
@@ -148,21 +132,13 @@ bool UsersInf::read_record(int64_t k) {
 }
 
 bool UsersInf::write_current() {
-  if (fd_ < 0 || current_ < 0) return false;
+  if (!file_.ok() || current_ < 0) return false;
   uint64_t start = user_record_offset(header_, current_);
   std::array<uint8_t, UsersInfBase::size> base_bytes{};
-  if (!read_at(start, base_bytes)) return false;
+  if (!file_.read_at(start, base_bytes)) return false;
   base_part = load_users_inf_base(base_bytes);
   BankBytes bytes = store_bank_record(bank);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                         off_t(start + door_app_.app_offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += std::size_t(n);
-  }
-  return true;
+  return file_.write_at(start + door_app_.app_offset, bytes);
 }
 
 }  // namespace valtren

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/open_file.h"
 #include "records/bank_record.h"
 
 namespace valtren {
@@ -108,9 +109,7 @@ public:
   BankRecord bank;
 
 private:
-  bool read_at(uint64_t offset, std::span<uint8_t> into);
-
-  int fd_ = -1;
+  OpenFile file_;
   UsersInfHeader header_;
   TpaEntry door_app_;
   int64_t current_ = -1;

@@ -10,71 +10,14 @@
 #include <cstring>
 #include <random>
 
+#include "platform/open_file.h"
+
 namespace valtren {
 namespace fs = std::filesystem;
 namespace {
 
 FileError error_for(const fs::path& path, int code) {
   return FileError{code, path.string() + ": " + std::strerror(code)};
-}
-
-// Closes the descriptor on every way out.
-class Fd {
-public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { close(); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // The result of close(2), which can report a delayed write error.
-  int close() {
-    int r = 0;
-    if (fd_ >= 0) r = ::close(fd_);
-    fd_ = -1;
-    return r;
-  }
-
-private:
-  int fd_;
-};
-
-int open_retrying(const fs::path& path, int flags, mode_t mode = 0) {
-  int fd;
-  do fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// pwrite() until everything is written; false with errno set otherwise.
-bool write_all_at(int fd, std::span<const uint8_t> bytes, uint64_t offset) {
-  while (!bytes.empty()) {
-    ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    bytes = bytes.subspan(std::size_t(n));
-    offset += uint64_t(n);
-  }
-  return true;
-}
-
-// Reads until `count` bytes or the end of the file; false with errno set.
-bool read_upto(int fd, uint64_t offset, std::size_t count, std::vector<uint8_t>& out) {
-  out.resize(count);
-  std::size_t got = 0;
-  while (got < count) {
-    ssize_t n = ::pread(fd, out.data() + got, count - got, off_t(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    got += std::size_t(n);
-  }
-  out.resize(got);
-  return true;
 }
 
 std::string temporary_name(const fs::path& target) {
@@ -88,24 +31,27 @@ std::string temporary_name(const fs::path& target) {
 }  // namespace
 
 FileResult<std::vector<uint8_t>> read_file_bytes(const fs::path& path) {
-  Fd fd(open_retrying(path, O_RDONLY));
-  if (!fd.valid()) return error_for(path, errno);
+  OpenFile file(path, O_RDONLY);
+  if (!file.ok()) return error_for(path, file.error_code());
   std::vector<uint8_t> bytes;
-  std::vector<uint8_t> chunk;
   for (;;) {
-    if (!read_upto(fd.get(), bytes.size(), 65536, chunk)) return error_for(path, errno);
-    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
-    if (chunk.size() < 65536) break;
+    std::size_t had = bytes.size(), got = 0;
+    bytes.resize(had + 65536);
+    if (!file.read_upto(had, std::span(bytes).subspan(had), got)) return error_for(path, errno);
+    bytes.resize(had + got);
+    if (got < 65536) break;
   }
   return bytes;
 }
 
 FileResult<std::vector<uint8_t>> read_bytes_at(const fs::path& path, uint64_t offset,
                                                std::size_t count) {
-  Fd fd(open_retrying(path, O_RDONLY));
-  if (!fd.valid()) return error_for(path, errno);
-  std::vector<uint8_t> bytes;
-  if (!read_upto(fd.get(), offset, count, bytes)) return error_for(path, errno);
+  OpenFile file(path, O_RDONLY);
+  if (!file.ok()) return error_for(path, file.error_code());
+  std::vector<uint8_t> bytes(count);
+  std::size_t got = 0;
+  if (!file.read_upto(offset, bytes, got)) return error_for(path, errno);
+  bytes.resize(got);
   return bytes;
 }
 
@@ -135,10 +81,10 @@ FileResult<std::string> read_dos_text(const fs::path& path) {
 }
 
 FileStatus write_bytes_at(const fs::path& path, uint64_t offset, std::span<const uint8_t> bytes) {
-  Fd fd(open_retrying(path, O_WRONLY));
-  if (!fd.valid()) return {error_for(path, errno)};
-  if (!write_all_at(fd.get(), bytes, offset)) return {error_for(path, errno)};
-  if (fd.close() != 0) return {error_for(path, errno)};
+  OpenFile file(path, O_WRONLY);
+  if (!file.ok()) return {error_for(path, file.error_code())};
+  if (!file.write_at(offset, bytes)) return {error_for(path, errno)};
+  if (file.close() != 0) return {error_for(path, errno)};
   return {};
 }
 
@@ -157,29 +103,28 @@ FileStatus replace_file(const fs::path& given, std::span<const uint8_t> bytes) {
   if (had_old && S_ISDIR(old.st_mode)) return {error_for(path, EISDIR)};
 
   fs::path temp;
-  int raw = -1;
-  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+  OpenFile file;
+  for (int attempt = 0; attempt < 100 && !file.ok(); ++attempt) {
     temp = dir / temporary_name(path);
-    raw = open_retrying(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (raw < 0 && errno != EEXIST) break;
+    file = OpenFile(temp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (!file.ok() && file.error_code() != EEXIST) break;
   }
-  if (raw < 0) return {error_for(path, errno)};
-  Fd fd(raw);
+  if (!file.ok()) return {error_for(path, file.error_code())};
 
   auto fail = [&](int code) {
-    fd.close();
+    file.close();
     ::unlink(temp.c_str());
     return FileStatus{error_for(path, code)};
   };
   if (had_old) {
-    if (::fchmod(fd.get(), old.st_mode & 07777) != 0) return fail(errno);
+    if (::fchmod(file.fd(), old.st_mode & 07777) != 0) return fail(errno);
     // Only root can give the file back to its owner; anyone else keeps it.
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-      (void)!::fchown(fd.get(), old.st_uid, old.st_gid);
+      (void)!::fchown(file.fd(), old.st_uid, old.st_gid);
   }
-  if (!write_all_at(fd.get(), bytes, 0)) return fail(errno);
-  if (::fsync(fd.get()) != 0) return fail(errno);
-  if (fd.close() != 0) {
+  if (!file.write_at(0, bytes)) return fail(errno);
+  if (::fsync(file.fd()) != 0) return fail(errno);
+  if (file.close() != 0) {
     int code = errno;
     ::unlink(temp.c_str());
     return {error_for(path, code)};
@@ -191,8 +136,8 @@ FileStatus replace_file(const fs::path& given, std::span<const uint8_t> bytes) {
   }
   // The new file is in place now; a directory that cannot be flushed only
   // weakens the guarantee against a power cut, so it is not an error.
-  Fd dir_fd(open_retrying(dir, O_RDONLY | O_DIRECTORY));
-  if (dir_fd.valid()) ::fsync(dir_fd.get());
+  OpenFile dir_file(dir, O_RDONLY | O_DIRECTORY);
+  if (dir_file.ok()) ::fsync(dir_file.fd());
   return {};
 }
 
@@ -200,10 +145,10 @@ bool probe_shared_open(const fs::path& dir) {
   fs::path name = "TEST.$$$";
   auto found = resolve_in_dir(dir.string(), "TEST.$$$");
   fs::path path = found ? *found : (dir.empty() ? name : dir / name);
-  Fd first(open_retrying(path, O_RDWR | O_CREAT | O_TRUNC, 0666));
-  if (!first.valid()) return false;
-  Fd second(open_retrying(path, O_RDWR));
-  return second.valid();
+  OpenFile first(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
+  if (!first.ok()) return false;
+  OpenFile second(path, O_RDWR);
+  return second.ok();
 }
 
 }  // namespace valtren

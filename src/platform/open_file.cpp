@@ -1,0 +1,85 @@
+// Positioned file access on one descriptor, for every program that reads or
+// updates a record in place.
+#include "platform/open_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/files.h"
+
+namespace valtren {
+
+OpenFile::OpenFile(const std::filesystem::path& path, int flags, mode_t mode) {
+  do fd_ = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) error_ = errno;
+}
+
+OpenFile::OpenFile(OpenFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_) {}
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    error_ = other.error_;
+  }
+  return *this;
+}
+
+OpenFile::~OpenFile() { close(); }
+
+int OpenFile::close() {
+  int r = 0;
+  if (fd_ >= 0) r = ::close(fd_);
+  fd_ = -1;
+  return r;
+}
+
+int64_t OpenFile::length() const {
+  struct stat st {};
+  return ::fstat(fd_, &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
+bool OpenFile::read_upto(uint64_t offset, std::span<uint8_t> into, std::size_t& got) {
+  got = 0;
+  while (got < into.size()) {
+    ssize_t n = ::pread(fd_, into.data() + got, into.size() - got, off_t(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += std::size_t(n);
+  }
+  return true;
+}
+
+bool OpenFile::read_at(uint64_t offset, std::span<uint8_t> into) {
+  std::size_t got = 0;
+  return read_upto(offset, into, got) && got == into.size();
+}
+
+bool OpenFile::write_at(uint64_t offset, std::span<const uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += std::size_t(n);
+  }
+  return true;
+}
+
+OpenFile open_dos_file(std::string_view dos_path, int flags, mode_t mode) {
+  auto path = resolve_dos_path(dos_path);
+  return path ? OpenFile(*path, flags, mode) : OpenFile();
+}
+
+}  // namespace valtren

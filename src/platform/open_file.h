@@ -1,0 +1,55 @@
+// One open file descriptor and positioned reads and writes on it: whole
+// spans or nothing, interrupted calls resumed, closed on every way out.
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+namespace valtren {
+
+class OpenFile {
+public:
+  OpenFile() = default;
+  // open(2) with `flags` (O_CLOEXEC is added) and `mode` for a new file.
+  OpenFile(const std::filesystem::path& path, int flags, mode_t mode = 0666);
+  OpenFile(OpenFile&& other) noexcept;
+  OpenFile& operator=(OpenFile&& other) noexcept;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile();
+
+  bool ok() const { return fd_ >= 0; }
+  // The errno of the failed open (0 while open).
+  int error_code() const { return error_; }
+  int fd() const { return fd_; }
+
+  // The file's length in bytes, or -1 when it cannot be found out.
+  int64_t length() const;
+
+  // Reads from `offset` until `into` is full or the file ends; `got` is the
+  // count read. False, with errno set, only on a read error. Bytes not read
+  // keep their value.
+  bool read_upto(uint64_t offset, std::span<uint8_t> into, std::size_t& got);
+  // True only when the whole span was read.
+  bool read_at(uint64_t offset, std::span<uint8_t> into);
+  // True only when the whole span was written; otherwise false with errno
+  // set (EIO when the system wrote nothing without saying why).
+  bool write_at(uint64_t offset, std::span<const uint8_t> bytes);
+
+  // The result of close(2), which can report a delayed write error.
+  int close();
+
+private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// The file a DOS path names (see resolve_dos_path); not open when the name
+// cannot be resolved.
+OpenFile open_dos_file(std::string_view dos_path, int flags, mode_t mode = 0666);
+
+}  // namespace valtren
