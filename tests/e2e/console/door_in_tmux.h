@@ -2,46 +2,20 @@
 // (80x25), so tests press real function keys and read the real screen.
 #pragma once
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace valtren::console_e2e {
+#include "run_program.h"
+#include "temp_dir.h"
+#include "tmux_session.h"
 
-// Runs a program (no shell); its standard output and exit status.
-inline std::pair<std::string, int> run(const std::vector<std::string>& args) {
-  int out[2];
-  if (pipe(out) != 0) return {"", -1};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {text, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
+namespace valtren::console_e2e {
 
 inline std::vector<uint8_t> bytes_of(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -57,30 +31,21 @@ inline std::string text_of(const std::filesystem::path& path) {
 
 class DoorInTmux {
 public:
-  static bool tmux_available() { return run({"tmux", "-V"}).second == 0; }
+  static bool tmux_available() { return tmux_test::TmuxSession::available(); }
 
-  DoorInTmux() {
-    static int counter = 0;
-    char pattern[] = "/tmp/valtren-console-XXXXXX";
-    dir_ = mkdtemp(pattern);
-    socket_ = "valtren-console-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    setenv("LANG", "C.UTF-8", 1);
-    unsetenv("TMUX");
+  DoorInTmux() : tmux_("valtren-console") {
     std::ofstream(dir_ / "tmux.conf") << "set -g status off\n"
                                          "set -g default-terminal tmux-256color\n";
   }
-  ~DoorInTmux() {
-    run({"tmux", "-L", socket_, "kill-server"});
-    std::filesystem::remove_all(dir_);
-  }
-  DoorInTmux(const DoorInTmux&) = delete;
-  DoorInTmux& operator=(const DoorInTmux&) = delete;
 
   std::filesystem::path board() const { return dir_ / "board"; }
   std::filesystem::path file(const std::string& name) const { return dir_ / name; }
 
   bool make_board() {
-    return run({VALTREN_BIN_DIR "/tools/valtren-sample", board().string()}).second == 0;
+    testing::ProgramRun run;
+    run.program = VALTREN_BIN_DIR "/tools/valtren-sample";
+    run.args = {board().string()};
+    return testing::run_program(run).status == 0;
   }
 
   // Starts the door with `environment` lines ("NAME=value", or "-NAME" to
@@ -97,14 +62,13 @@ public:
            << "echo $? > '" << (dir_ / "exit").string() << "'\n"
            << "exec sleep 600\n";
     script.close();
-    auto [out, status] =
-        run({"tmux", "-L", socket_, "-f", (dir_ / "tmux.conf").string(), "new-session", "-d",
-             "-x", "80", "-y", "25", "env", "TERM=tmux-256color", "LANG=C.UTF-8",
-             "LC_ALL=C.UTF-8", "sh", (dir_ / "run.sh").string()});
-    ASSERT_EQ(status, 0) << out;
+    auto started = tmux_.start({"env", "TERM=tmux-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                                "sh", (dir_ / "run.sh").string()},
+                               {}, dir_ / "tmux.conf");
+    ASSERT_EQ(started.status, 0) << started.output;
   }
 
-  std::string screen() const { return run({"tmux", "-L", socket_, "capture-pane", "-p"}).first; }
+  std::string screen() const { return tmux_.capture(); }
   std::string row(int r) const {
     std::istringstream lines(screen());
     std::string line;
@@ -112,41 +76,25 @@ public:
     }
     return line;
   }
-  void press(const std::string& key) const { run({"tmux", "-L", socket_, "send-keys", key}); }
-  void type(const std::string& text) const {
-    run({"tmux", "-L", socket_, "send-keys", "-l", text});
-  }
+  void press(const std::string& key) const { tmux_.send_keys({key}); }
+  void type(const std::string& text) const { tmux_.send_text(text); }
 
-  // Polls for at most 10 seconds.
   static bool wait_until(const std::function<bool()>& ready) {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < give_up) {
-      if (ready()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return ready();
+    return tmux_test::TmuxSession::wait_until(ready);
   }
-  bool wait_for_text(const std::string& text) const {
-    return wait_until([&] { return screen().find(text) != std::string::npos; });
-  }
+  bool wait_for_text(const std::string& text) const { return tmux_.wait_for_text(text); }
   bool wait_for_row(int r, const std::string& start) const {
     return wait_until([&] { return row(r).rfind(start, 0) == 0; });
   }
   // The door's exit status, once it has ended; -1 if it does not.
   int wait_for_exit() const {
-    int status = -1;
-    wait_until([&] {
-      std::string text = text_of(dir_ / "exit");
-      if (text.empty()) return false;
-      status = std::atoi(text.c_str());
-      return true;
-    });
-    return status;
+    std::string line = tmux_test::TmuxSession::wait_for_line(dir_ / "exit");
+    return line.empty() ? -1 : std::atoi(line.c_str());
   }
 
 private:
-  std::filesystem::path dir_;
-  std::string socket_;
+  testing::TempDir dir_;  // outlives the server, which is killed first
+  tmux_test::TmuxSession tmux_;
 };
 
 }  // namespace valtren::console_e2e

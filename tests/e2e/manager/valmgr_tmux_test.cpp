@@ -1,20 +1,16 @@
 // The real valmgr in tmux on a sample board: real keys through the
 // terminal, the screen as captured from the pane, VALTREN.CFG afterwards.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "records/config_record.h"
 #include "run_program.h"
 #include "temp_dir.h"
+#include "tmux_session.h"
 
 namespace valtren {
 namespace {
@@ -24,23 +20,12 @@ using testing::file_bytes;
 using testing::ProgramRun;
 using testing::run_program;
 using testing::TempDir;
+using tmux_test::TmuxSession;
 
 // One private tmux server with one 80x25 pane running valmgr in DIR/door.
 class ManagerPane {
 public:
-  explicit ManagerPane(const fs::path& board) : board_(board) {
-    static int counter = 0;
-    socket_ = "valmgr-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-  }
-  ~ManagerPane() {
-    tmux({"kill-server"});
-    // The server leaves its socket file behind.
-    const char* tmpdir = std::getenv("TMUX_TMPDIR");
-    std::error_code ec;
-    fs::remove(fs::path(tmpdir && *tmpdir ? tmpdir : "/tmp") /
-                   ("tmux-" + std::to_string(getuid())) / socket_,
-               ec);
-  }
+  explicit ManagerPane(const fs::path& board) : board_(board), tmux_("valmgr-e2e") {}
 
   // `prefix` runs in the shell before valmgr (limits for a test). The pane
   // stays open after valmgr ends so its last words can be read.
@@ -52,53 +37,21 @@ public:
                           << "echo \"STATUS=$?\" > '" << status_file().string() << "'\n"
                           << "echo VALMGR-ENDED\n"
                           << "exec sleep 600\n";
-    return tmux({"new-session", "-d", "-x", "80", "-y", "25", "-e", "TERM=xterm-256color", "-e",
-                 "LANG=C.UTF-8", "sh", script.string()})
+    return tmux_.start({"sh", script.string()}, {"TERM=xterm-256color", "LANG=C.UTF-8"})
                .status == 0;
   }
-  std::string capture() { return tmux({"capture-pane", "-p"}).output; }
-  void keys(const std::vector<std::string>& names) {
-    std::vector<std::string> args = {"send-keys"};
-    args.insert(args.end(), names.begin(), names.end());
-    tmux(args);
-  }
-  // Polls the pane until `text` shows, for at most 15 seconds.
-  bool wait_for(const std::string& text) {
-    return wait_until([&] { return capture().find(text) != std::string::npos; });
-  }
-  bool wait_gone(const std::string& text) {
-    return wait_until([&] { return capture().find(text) == std::string::npos; });
-  }
-  std::string status() {
-    std::ifstream in(status_file());
-    std::string line;
-    std::getline(in, line);
-    return line;
-  }
-  bool wait_ended() { return wait_until([&] { return !status().empty(); }); }
+  std::string capture() { return tmux_.capture(); }
+  void keys(const std::vector<std::string>& names) { tmux_.send_keys(names); }
+  bool wait_for(const std::string& text) { return tmux_.wait_for_text(text); }
+  bool wait_gone(const std::string& text) { return tmux_.wait_gone(text); }
+  std::string status() { return TmuxSession::first_line(status_file()); }
+  bool wait_ended() { return !TmuxSession::wait_for_line(status_file()).empty(); }
 
 private:
   fs::path status_file() const { return board_ / "valmgr.status"; }
-  static bool wait_until(const std::function<bool()>& ready) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < give_up) {
-      if (ready()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    }
-    return ready();
-  }
-  testing::ProgramResult tmux(std::vector<std::string> args) {
-    ProgramRun run;
-    run.program = "/usr/bin/tmux";
-    run.args = {"-L", socket_, "-f", "/dev/null"};
-    run.args.insert(run.args.end(), args.begin(), args.end());
-    run.unset_env = {"TMUX"};
-    run.env = {{"LANG", "C.UTF-8"}};
-    return run_program(run);
-  }
 
   fs::path board_;
-  std::string socket_;
+  TmuxSession tmux_;
 };
 
 struct Board {
@@ -113,7 +66,7 @@ struct Board {
   fs::path cfg() const { return dir / "door" / "VALTREN.CFG"; }
 };
 
-bool tmux_present() { return fs::exists("/usr/bin/tmux"); }
+bool tmux_present() { return TmuxSession::available(); }
 
 TEST(ValmgrInTmux, EditsALevelPagesAndSavesOnExit) {
   if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";

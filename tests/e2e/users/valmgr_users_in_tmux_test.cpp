@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "records/little_endian.h"
 #include "run_program.h"
 #include "temp_dir.h"
+#include "tmux_session.h"
 
 namespace valtren {
 namespace {
@@ -20,50 +21,23 @@ using testing::file_bytes;
 using testing::ProgramRun;
 using testing::run_program;
 using testing::TempDir;
-
-std::string tmux_output(const std::vector<std::string>& args) {
-  ProgramRun run;
-  run.program = "/usr/bin/tmux";
-  run.args = args;
-  run.unset_env = {"TMUX"};
-  run.env = {{"LANG", "C.UTF-8"}};
-  return run_program(run).output;
-}
+using tmux_test::TmuxSession;
 
 // valmgr in an 80x25 pane of a private tmux server, started in `cwd`.
 class ManagerPane {
 public:
-  explicit ManagerPane(const fs::path& cwd) {
-    static int count = 0;
-    socket_ = "valtren-users-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+  explicit ManagerPane(const fs::path& cwd) : tmux_("valtren-users") {
     std::string command = "cd '" + cwd.string() + "' && TERM=tmux-256color '" VALTREN_BIN_DIR
                           "/src/manager/valmgr'; echo EXIT=$?; sleep 600";
-    tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "sh", "-c", command});
+    tmux_.start({"sh", "-c", command});
   }
-  ~ManagerPane() { tmux({"kill-server"}); }
 
-  std::string screen() { return tmux({"capture-pane", "-p"}); }
-  void keys(std::vector<std::string> names) {
-    std::vector<std::string> args = {"send-keys"};
-    args.insert(args.end(), names.begin(), names.end());
-    tmux(args);
-  }
-  // Polls the pane until `text` shows, for at most 10 seconds.
-  bool wait_for(const std::string& text) {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < give_up) {
-      if (screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
+  std::string screen() { return tmux_.capture(); }
+  void keys(std::vector<std::string> names) { tmux_.send_keys(names); }
+  bool wait_for(const std::string& text) { return tmux_.wait_for_text(text); }
 
 private:
-  std::string tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {"-L", socket_});
-    return tmux_output(args);
-  }
-  std::string socket_;
+  TmuxSession tmux_;
 };
 
 struct Board {
@@ -77,7 +51,7 @@ struct Board {
   fs::path inf() const { return dir / "host" / "USERS.INF"; }
 };
 
-bool have_tmux() { return fs::exists("/usr/bin/tmux"); }
+bool have_tmux() { return TmuxSession::available(); }
 
 TEST(ValmgrUsersInTmux, EditsABalanceAndWritesItOnPgDn) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
