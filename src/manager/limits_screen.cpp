@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "manager/field_cursor.h"
 #include "records/text_to_number.h"
 
 namespace valtren {
@@ -89,25 +90,11 @@ void edit_security_limits(ManagerState& state) {
       key = kit.edit_field(win, text, columns[column].width);
       store_cell(state.config, row, column, text);
     }
-    switch (key) {
-      case keys::tab:
-      case keys::enter:
-      case keys::down:
-        field_no = field_no < cells_per_page ? field_no + 1 : 0;
-        break;
-      case keys::shift_tab:
-      case keys::up:
-        field_no = field_no > 0 ? field_no - 1 : cells_per_page;
-        break;
-      case keys::pgdn:
-        page = (page + 1) % pages;
-        break;
-      case keys::pgup:
-        page = (page + pages - 1) % pages;
-        break;
-      default:
-        break;
-    }
+    field_no = next_field_no(key, field_no, cells_per_page);
+    if (key == keys::pgdn)
+      page = (page + 1) % pages;
+    else if (key == keys::pgup)
+      page = (page + pages - 1) % pages;
   } while (key != keys::esc);
 
   kit.close_window(win);

@@ -4,6 +4,8 @@
 
 #include <cctype>
 
+#include "manager/field_cursor.h"
+
 namespace valtren {
 namespace {
 
@@ -52,17 +54,7 @@ void edit_file_paths(ManagerState& state) {
       key = kit.edit_field(win, std::span<char>(dir.data(), dir.size()), edit_width);
       tidy_path(dir);
     }
-    switch (key) {
-      case keys::tab:
-      case keys::enter:
-      case keys::down:
-      case keys::shift_tab:
-      case keys::up:
-        field_no = field_no == 0 ? 1 : 0;
-        break;
-      default:
-        break;
-    }
+    field_no = next_field_no(key, field_no, 1);
   } while (key != keys::esc);
 
   kit.close_window(win);
