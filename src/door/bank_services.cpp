@@ -50,6 +50,24 @@ void refuse(DoorState& state, int k) {
   pause_prompt(state);
 }
 
+// Offers up to `most` bytes through prompt line k; the amount asked for,
+// cut to `most`.
+int32_t ask_bytes(DoorState& state, int k, int32_t most) {
+  state.last_bytes = most;
+  auto n = static_cast<int32_t>(ask_amount(state, k, 9));
+  return n > most ? most : n;
+}
+
+// A completed byte transaction: the bank record written, then line k with
+// the amount moved.
+void confirm_bytes(DoorState& state, int k, int32_t n) {
+  write_bank_record(state);
+  new_line(state);
+  state.last_bytes = n;
+  show_line(state, k);
+  pause_prompt(state);
+}
+
 }  // namespace
 
 int32_t bytes_left_today(const DoorState& state) {
@@ -155,19 +173,13 @@ void withdraw_bytes(DoorState& state) {
                       ? bank.bytes_balance
                       : sub32(lim.bytes_per_day, bank.bytes_used_today);
   if (avail < 1) return refuse(state, 43);
-  state.last_bytes = avail;
-  auto n = static_cast<int32_t>(ask_amount(state, 44, 9));
-  if (n > avail) n = avail;
+  int32_t n = ask_bytes(state, 44, avail);
   if (n < 1) return;
   bank.bytes_balance = sub32(bank.bytes_balance, n);
   bank.bytes_used_today = add32(bank.bytes_used_today, n);
   set_bytes_downloaded_today(state, sub32(bytes_downloaded_today(state), n));
   bank.date_bytes_used = state.today;
-  write_bank_record(state);
-  new_line(state);
-  state.last_bytes = n;
-  show_line(state, 45);
-  pause_prompt(state);
+  confirm_bytes(state, 45, n);
 }
 
 void store_bytes(DoorState& state) {
@@ -182,20 +194,14 @@ void store_bytes(DoorState& state) {
   int32_t under_limit = sub32(lim.bytes_to_store, bank.bytes_balance);
   if (under_limit < room) room = under_limit;
   if (room < 1) return refuse(state, 48);
-  state.last_bytes = room;
-  auto n = static_cast<int32_t>(ask_amount(state, 49, 9));
+  int32_t n = ask_bytes(state, 49, room);
   new_line(state);
-  if (n > room) n = room;
   if (n < 1) return;
   bank.bytes_balance = add32(bank.bytes_balance, n);
   bank.bytes_stored_today = add32(bank.bytes_stored_today, n);
   bank.date_bytes_stored = state.today;
   set_bytes_downloaded_today(state, add32(bytes_downloaded_today(state), n));
-  write_bank_record(state);
-  new_line(state);
-  state.last_bytes = n;
-  show_line(state, 50);
-  pause_prompt(state);
+  confirm_bytes(state, 50, n);
 }
 
 void show_statement(DoorState& state) {
