@@ -96,9 +96,18 @@ void put_user_fields(DoorState& state) {
   le::put_i32(r, messages_left, u.messages_left);
 }
 
-bool write_header_and_record(DoorState& state, OpenFile& file) {
+// USERS.SYS opened for update with the header and fixed record written
+// back; not open, and the sysop told, when it cannot be opened.
+OpenFile update_users_sys(DoorState& state) {
+  std::string users = users_sys_path(state);
+  OpenFile file = open_dos_file(users, O_RDWR);
+  if (!file.ok()) {
+    local_notice(state, "Couldn't Open [" + users + "] File");
+    return file;
+  }
   state.users_header[users_offsets::written_flag] = 1;
-  return file.write_at(0, state.users_header) && file.write_at(header_size, state.users_record);
+  if (file.write_at(0, state.users_header)) file.write_at(header_size, state.users_record);
+  return file;
 }
 
 }  // namespace
@@ -201,13 +210,8 @@ void read_bank_record(DoorState& state) {
 }
 
 void write_bank_record(DoorState& state) {
-  std::string users = users_sys_path(state);
-  OpenFile file = open_dos_file(users, O_RDWR);
-  if (!file.ok()) {
-    local_notice(state, "Couldn't Open [" + users + "] File");
-    return;
-  }
-  write_header_and_record(state, file);
+  OpenFile file = update_users_sys(state);
+  if (!file.ok()) return;
   BankBytes bytes = store_bank_record(state.bank);
   file.write_at(header_size + record_size + variable_block_length(state), bytes);
 }
@@ -237,13 +241,7 @@ void rewrite_pcboard_sys(DoorState& state) {
 void rewrite_users_sys(DoorState& state) {
   put_user_fields(state);
   state.users_header[users_offsets::written_flag] = 1;
-  std::string users = users_sys_path(state);
-  OpenFile file = open_dos_file(users, O_RDWR);
-  if (!file.ok()) {
-    local_notice(state, "Couldn't Open [" + users + "] File");
-    return;
-  }
-  write_header_and_record(state, file);
+  update_users_sys(state);
 }
 
 int16_t daily_allowance(const DoorState& state) {
