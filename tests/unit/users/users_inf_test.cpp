@@ -89,7 +89,7 @@ TEST(UsersInfOpen, FailuresGiveTheirMessageAndWriteNothing) {
       {"bank record ending exactly at the end",
        [](TestBoard& t) { t.apps = {{"PCB-VALTREN", 75}}; }, keep, 25, {}},
       {"file holds fewer records than the user file has users", none,
-       [](auto& b) { b.resize(b.size() - 1); }, 25,
+       [](auto& b) { b.pop_back(); }, 25,
        {"USERS.INF holds 24 user records but the user file has 25 users",
         "Nothing was written to USERS.INF"}},
       {"more records than users is fine", none, keep, 20, {}},
