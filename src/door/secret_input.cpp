@@ -32,17 +32,25 @@ void read_remote(DoorState& state, int max_chars, std::string& answer) {
   for (;;) {
     check_time_limit(state);
     uint8_t key = 0;
+    bool had_input = false;
     if (state.keyboard.key_waiting()) {
-      // handle_local_key echoes nothing in remote mode and runs sysop keys.
+      // Any local key, a function key too, drops what the caller typed
+      // before it. handle_local_key echoes nothing in remote mode and runs
+      // sysop keys.
+      check_time_limit(state);
+      purge_transmit(state);
+      purge_receive(state);
       handle_local_key(state, state.keyboard.read_key());
       key = state.last_key;
       state.screen.set_attribute(typed_attr);
+      had_input = true;
     } else {
       key = receive_byte(state);
+      had_input = key != 0;
     }
     check_carrier(state);
     if (key == 0) {
-      wait_for_key(state);
+      if (!had_input) wait_for_key(state);
       continue;
     }
     if (key == '\r' || key == 27) break;

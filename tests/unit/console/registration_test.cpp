@@ -2,6 +2,11 @@
 // socket pair gets every question, USERS.SYS is checked byte by byte.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <deque>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "console_fixture.h"
@@ -163,6 +168,101 @@ TEST(Registration, F6InsideAQuestionStartsASecondRegistration) {
   const size_t first = caller.find("On-Line Registration Being Performed");
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(caller.find("On-Line Registration Being Performed", first + 1), std::string::npos);
+}
+
+// A scripted keyboard that can act on the caller's line when a given key is
+// about to be taken, hold its keys back while a condition holds, and run a
+// check before handing out a key. Its wait descriptor is always readable, so
+// the door's wait returns at once instead of sleeping towards the next minute.
+class HookedKeyboard : public ScriptedKeyboard {
+public:
+  HookedKeyboard() {
+    if (::pipe(fds_) == 0) {
+      ssize_t n = ::write(fds_[1], "x", 1);
+      (void)n;
+    }
+  }
+  ~HookedKeyboard() override {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  void push(uint16_t key) {
+    ScriptedKeyboard::push(key);
+    pending_.push_back(key);
+  }
+  // Runs `hook` the first time key_waiting() is asked with `hook_key` next.
+  uint16_t hook_key = 0;
+  std::function<void()> hook;
+  // While this answers true, no key is waiting.
+  std::function<bool()> hold_keys;
+  // Runs `before_read[i]` just before the i-th key (from 0) is handed out.
+  std::map<int, std::function<void()>> before_read;
+
+  bool key_waiting() override {
+    if (hook && !pending_.empty() && pending_.front() == hook_key) {
+      auto run = std::move(hook);
+      hook = nullptr;
+      run();
+      return ScriptedKeyboard::key_waiting();
+    }
+    if (hold_keys && hold_keys()) return false;
+    return ScriptedKeyboard::key_waiting();
+  }
+  uint16_t read_key() override {
+    auto found = before_read.find(reads_++);
+    if (found != before_read.end()) found->second();
+    if (!pending_.empty()) pending_.pop_front();
+    return ScriptedKeyboard::read_key();
+  }
+  int wait_fd() const override { return fds_[0]; }
+
+private:
+  int fds_[2] = {-1, -1};
+  std::deque<uint16_t> pending_;
+  int reads_ = 0;
+};
+
+// As for every answer, a local function key drops what the caller typed
+// before it: here the caller's "z" comes while the sysop presses F1 (a key
+// without action) in the password question, and must not become the
+// password.
+TEST(Registration, LocalFunctionKeyInThePasswordQuestionDropsTheCallersBytes) {
+  HookedKeyboard keyboard;
+  ConsoleCall call(FixtureCall{.remote = true}, &keyboard);
+  keyboard.hook_key = keys::f1;
+  keyboard.hook = [&] {
+    call.caller->type("z");
+    // The sysop's next keys wait until the door has read or dropped the "z".
+    keyboard.hold_keys = [&] { return call.state.link->input_waiting(); };
+  };
+  keyboard.push(keys::f1);
+  for (int i = 0; i < 8; ++i) keyboard.push(keys::enter);
+
+  dispatch_sysop_key(call.state, keys::f6);
+
+  EXPECT_EQ(text_at(call.users_file(), 40 + 51, 13), "OLDSECRET");
+}
+
+// The user-details page shows the phones and comments as the record holds
+// them and the password as the working copy, also while registration has
+// changed a working value that is not written yet.
+TEST(Registration, DetailsPageDuringRegistrationShowsTheRecordsPhonesAndWorkingPassword) {
+  HookedKeyboard keyboard;
+  ConsoleCall call(FixtureCall{.remote = true}, &keyboard);
+  for (uint16_t key : {uint16_t('a'), uint16_t('b'), uint16_t('c'), keys::enter, keys::enter,
+                       uint16_t('5'), uint16_t('5'), uint16_t('5'), keys::enter, keys::alt_h,
+                       keys::alt_h})
+    keyboard.push(key);
+  for (int i = 0; i < 6; ++i) keyboard.push(keys::enter);
+  std::string row23;
+  keyboard.before_read[11] = [&] { row23 = call.screen.row_text(23); };
+
+  dispatch_sysop_key(call.state, keys::f6);
+
+  EXPECT_EQ(row23,
+            "4  217-555-0100  / 217-555-0199   E/D: 02-01-25  P/W: ***                       ");
+  EXPECT_EQ(text_at(call.users_file(), 40 + 64, 14), "555");
+  EXPECT_EQ(text_at(call.users_file(), 40 + 51, 13), "ABC");
 }
 
 TEST(Registration, UsersSysMissingIsReportedAndTheCallGoesOn) {
