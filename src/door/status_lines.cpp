@@ -2,6 +2,8 @@
 // each page takes from the call's state.
 #include "door/status_lines.h"
 
+#include <cstring>
+
 #include "door/door_state.h"
 #include "door/status_view.h"
 #include "platform/cell_screen.h"
@@ -11,6 +13,13 @@
 namespace valtren {
 
 namespace {
+
+// A zero-terminated text of the user record image (the whole field when it
+// holds no zero).
+std::string record_text(const DoorState& state, std::size_t at, std::size_t size) {
+  const char* p = reinterpret_cast<const char*>(state.users_record.data()) + at;
+  return std::string(p, strnlen(p, size));
+}
 
 StatusView view_of(DoorState& state) {
   const ConsoleState& console = state.console;
@@ -34,12 +43,14 @@ StatusView view_of(DoorState& state) {
   v.word_186 = user.word_186;
   v.security = user.security_level;
   v.minutes_left = state.minutes_left;
-  v.business_phone = user.business_phone;
-  v.home_phone = user.home_phone;
+  // The details page shows the record as last written, except the password,
+  // which is the working copy.
+  v.business_phone = record_text(state, 64, 14);
+  v.home_phone = record_text(state, 78, 14);
   v.expiry_day = le::get_u16(state.users_record, 182);
   v.password = user.password;
-  v.user_comment = user.user_comment;
-  v.sysop_comment = user.sysop_comment;
+  v.user_comment = record_text(state, 118, 31);
+  v.sysop_comment = record_text(state, 149, 31);
   v.messages_left = user.messages_left;
   v.files_uploaded = user.files_uploaded;
   v.bytes_uploaded = user.total_bytes_uploaded;
