@@ -107,7 +107,11 @@ void CellScreen::put_char(uint8_t ch) {
 
 void CellScreen::apply(const AnsiAction& action) {
   switch (action.kind) {
-    case AnsiAction::Kind::none: return;
+    case AnsiAction::Kind::none:
+      // A byte taken into a sequence is not a CR: the wrap no longer ends
+      // the line for a following LF.
+      wrapped_ = false;
+      return;
     case AnsiAction::Kind::print: clamp_cursor_to_window(); print(action.byte); break;
     case AnsiAction::Kind::control: clamp_cursor_to_window(); control(action.byte); break;
     case AnsiAction::Kind::csi: clamp_cursor_to_window(); csi(action); break;
@@ -129,7 +133,10 @@ void CellScreen::print(uint8_t ch) {
 
 void CellScreen::control(uint8_t ch) {
   switch (ch) {
-    case 0x07: ring_bell(); break;
+    case 0x07:
+      ring_bell();
+      wrapped_ = false;  // only CRs may stand between a wrap and its LF
+      break;
     case 0x08:
       // At the window's left edge there is nothing to go back to.
       if (col_ > window_.left) {
