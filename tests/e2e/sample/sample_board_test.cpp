@@ -413,9 +413,13 @@ TEST_F(SampleBoard, SampleTextsAreCopiedAndWellFormed) {
     std::vector<std::string> lines = dos_lines(text, &bare_lf);
     EXPECT_EQ(bare_lf, 0) << "DOS line ends";
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "last line ends too";
-    for (const auto& line : lines) {
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const std::string& line = lines[k];
       EXPECT_EQ(stray_at(line), "") << line;
       EXPECT_LT(line.size(), 200u) << "display pieces stay whole";
+      // A remote caller gets one line end for a run of line feeds, so an
+      // empty line would vanish from the screen; a blank keeps it.
+      EXPECT_FALSE(line.empty()) << "line " << k + 1 << " is empty";
     }
     // Prompt lines always carry colour codes; of the display files only the
     // G versions do, the plain ones are for callers without colour.
