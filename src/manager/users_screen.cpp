@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "manager/field_cursor.h"
 #include "manager/name_search.h"
 #include "manager/pcboard_dat.h"
 #include "manager/users_inf.h"
@@ -17,7 +18,6 @@ namespace valtren {
 namespace {
 
 constexpr int value_col = 22;
-constexpr int passing_field = 11;  // no edit; makes the field order wrap around
 
 struct FieldDef {
   int row;
@@ -25,7 +25,8 @@ struct FieldDef {
   int width;
 };
 
-constexpr FieldDef fields[11] = {
+constexpr int field_count = 11;
+constexpr FieldDef fields[field_count] = {
     {4, "Date Time Stored  :", 8},   {5, "Date Bytes Stored : ", 8},
     {6, "Date Time Used    : ", 8},  {7, "Date Bytes Used   : ", 8},
     {9, "Balance of Time   : ", 5},  {10, "Time Stored Today : ", 5},
@@ -179,23 +180,16 @@ public:
     while (key != keys::esc) {
       draw_record(kit_, h_, inf_, record_index_, user_count_);
       kit_.set_text_color(h_, 0x1F);
-      if (field_no_ <= 10) key = edit_current_field(kit_, h_, inf_.bank, field_no_);
+      if (field_no_ < field_count) key = edit_current_field(kit_, h_, inf_.bank, field_no_);
       act_on(key);
     }
   }
 
 private:
   void act_on(uint16_t key) {
+    // One place past the last field edits nothing, so the order wraps round.
+    field_no_ = next_field_no(key, field_no_, field_count);
     switch (key) {
-      case keys::tab:
-      case keys::enter:
-      case keys::down:
-        field_no_ = field_no_ < passing_field ? field_no_ + 1 : 0;
-        break;
-      case keys::shift_tab:
-      case keys::up:
-        field_no_ = field_no_ > 0 ? field_no_ - 1 : passing_field;
-        break;
       case keys::pgdn:
         if (record_index_ + 1 == user_count_) return error_beep(kit_);
         inf_.write_current();

@@ -75,6 +75,43 @@ TEST(ValmgrUsersInTmux, EditsABalanceAndWritesItOnPgDn) {
   EXPECT_EQ(file_bytes(board.inf()), expected);
 }
 
+// Every move key as the terminal sends it, each checked by the record it
+// shows; the moves pass the records through unchanged.
+TEST(ValmgrUsersInTmux, MoveKeysFromTheRealTerminal) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+  Board board;
+  auto before = file_bytes(board.inf());
+  ManagerPane pane(board.dir / "door");
+  ASSERT_TRUE(pane.wait_for("PCB-Valtren System Manager"));
+  pane.keys({"u"});
+  ASSERT_TRUE(pane.wait_for("Record Number: 1     of  25"));
+  struct Step {
+    std::vector<std::string> keys;
+    const char* shown;
+  };
+  for (const Step& step : std::vector<Step>{
+           {{"C-NPage"}, "Record Number: 21    of"},
+           {{"NPage"}, "Record Number: 22    of"},
+           {{"M-t"}, "Record Number: 1     of"},
+           {{"M-b"}, "Record Number: 25    of"},
+           {{"C-PPage"}, "Record Number: 5     of"},
+           {{"PPage"}, "Record Number: 4     of"},
+           {{"M-f"}, "Name of User To Locate:"},
+           {{"d", "a", "n", "a", "Space", "s", "c", "h", "a", "e", "f", "e", "r", "Enter"},
+            "Record Number: 3     of"},
+       }) {
+    SCOPED_TRACE(step.shown);
+    pane.keys(step.keys);
+    ASSERT_TRUE(pane.wait_for(step.shown)) << pane.screen();
+  }
+  EXPECT_NE(pane.screen().find("DANA SCHAEFER"), std::string::npos) << pane.screen();
+  pane.keys({"Escape"});
+  ASSERT_TRUE(pane.wait_for(")xit"));
+  pane.keys({"e"});
+  ASSERT_TRUE(pane.wait_for("EXIT=0"));
+  EXPECT_EQ(file_bytes(board.inf()), before);
+}
+
 TEST(ValmgrUsersInTmux, MissingPcboardDatShowsItsMessageAndTheMenuGoesOn) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   Board board;

@@ -47,6 +47,28 @@ TEST(PcboardDat, ShortFilesAndALastLineWithoutLineEnd) {
   }
 }
 
+// A line of 79 characters or more is still one line: the lines after it
+// keep their numbers and a long kept line keeps its last character.
+TEST(PcboardDat, LongLinesCountAsOneLine) {
+  for (std::size_t length : {std::size_t{79}, std::size_t{80}, std::size_t{200}}) {
+    SCOPED_TRACE(length);
+    std::string long_dir = "C:\\" + std::string(length - 4, 'D') + "\\";
+    std::string text;
+    for (int i = 1; i <= 180; ++i) {
+      if (i == 5 || i == 27) text += std::string(length, 'x');
+      else if (i == 28) text += long_dir;
+      else if (i == 29) text += "C:\\PCB\\USERS";
+      else if (i == 180) text += "C:\\PCB\\USERS.INF";
+      else text += "v" + std::to_string(i);
+      text += "\n";
+    }
+    PcboardDatLines lines = parse_pcboard_dat(text);
+    EXPECT_EQ(lines.index_dir, long_dir);
+    EXPECT_EQ(lines.user_file, "C:\\PCB\\USERS");
+    EXPECT_EQ(lines.users_inf, "C:\\PCB\\USERS.INF");
+  }
+}
+
 TEST(PcboardDat, ReadThroughTheDriveMapIgnoringCase) {
   TempDir dir;
   write_file(dir / "c" / "pcb" / "pcboard.dat",
