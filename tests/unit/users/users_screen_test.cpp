@@ -337,6 +337,15 @@ TEST_F(UsersScreen, FindUserByName) {
     const auto& prompt = s.shot(0);
     EXPECT_EQ(prompt.chars(4, 5, 24), "Name of User To Locate: ");
     EXPECT_EQ(prompt.attr(4, 5), 0x4E);
+    // Its window: columns 3 to 78, rows 2 to 7, single vertical and double
+    // horizontal lines in 0x4F, a shadow in colour 7 below it, and the name
+    // edited in 0x1F at column 25 of the inside.
+    EXPECT_EQ(prompt.chars(2, 3, 2), "\xD5\xCD");
+    EXPECT_EQ(prompt.chars(7, 77, 2), "\xCD\xBE");
+    EXPECT_EQ(prompt.attr(2, 3), 0x4F);
+    EXPECT_EQ(prompt.attr(8, 10), 0x07);
+    EXPECT_EQ(prompt.attr(4, 29), 0x1F);
+    EXPECT_EQ(prompt.attr(4, 53), 0x1F);
     const auto& end = s.shot(1);
     char number[16];
     std::snprintf(number, sizeof number, "%-5d", c.shown);
