@@ -15,7 +15,9 @@ void load_prompt_lines(DoorState& state, std::string_view text) {
     std::size_t take = std::min(read_size, text.size() - pos);
     std::size_t line_end = text.find('\n', pos);
     if (line_end != std::string_view::npos && line_end - pos + 1 < take) take = line_end - pos + 1;
-    entry.assign(text.substr(pos, take - 1));
+    // An entry is a C text: a zero byte in the line ends what is shown.
+    std::string_view read = text.substr(pos, take - 1);
+    entry.assign(read.substr(0, read.find('\0')));
     pos += take;
   }
 }

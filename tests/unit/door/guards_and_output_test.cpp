@@ -113,6 +113,7 @@ TEST(PromptLines, EachEntryIsA79CharacterReadLessItsLastCharacter) {
       {std::string(79, 'x') + "\nb\n", {std::string(78, 'x'), "", "b"}},
       {std::string(200, 'x') + "\n", {std::string(78, 'x'), std::string(78, 'x'), std::string(42, 'x')}},
       {"\n\nc\n", {"", "", "c"}},
+      {std::string("ab\0cd\nx\n", 8), {"ab", "x"}},       // a zero byte ends the line as shown
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 10));
