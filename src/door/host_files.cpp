@@ -154,11 +154,11 @@ void parse_pcboard_sys(DoorState& state) {
   using namespace pcboard_offsets;
   std::span<const uint8_t> p(state.pcboard_sys);
   if (p[graphics] == 'Y') state.ansi_mode = true;
+  // The opening rate as the line settings take it: a blank 5th character
+  // is cut, then a blank 4th, each on its own.
   std::string speed(reinterpret_cast<const char*>(p.data()) + port_speed, 5);
-  if (speed[4] == ' ') {
-    speed.resize(4);
-    if (speed[3] == ' ') speed.resize(3);
-  }
+  if (speed[4] == ' ') speed.resize(4);
+  if (speed[3] == ' ') speed.resize(3);
   state.call.port_speed = speed;
   if (p[connect_speed] == 'L') state.local_mode = true;
   state.call.connect_speed = padded_text(p, connect_speed, 5);

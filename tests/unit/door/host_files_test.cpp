@@ -57,7 +57,8 @@ TEST(HostFiles, PortSpeedFieldIsCutAtItsBlanks) {
   struct Case {
     const char* field;
     const char* speed;
-  } cases[] = {{"2400 ", "2400"}, {"300  ", "300"}, {"19200", "19200"}, {"     ", "   "}, {"12 4 ", "12 4"}};
+  } cases[] = {{"2400 ", "2400"}, {"300  ", "300"}, {"19200", "19200"}, {"     ", "   "}, {"12 4 ", "12 4"},
+               {"300 9", "300"}};  // a blank 4th character is cut whatever the 5th
   for (const Case& c : cases) {
     BoardDoor d;
     d.board.put_text(13, c.field);
