@@ -1,6 +1,10 @@
 // Serial device choice and line-settings text; see line_settings.h.
 #include "platform/line_settings.h"
 
+#include <termios.h>
+
+#include <type_traits>
+
 namespace valtren {
 
 std::string serial_device_for_port(char port_digit) {
@@ -37,6 +41,23 @@ std::optional<LineSettings> parse_line_settings(std::string_view text) {
   s.data_bits = data - '0';
   s.stop_bits = stop - '0';
   return s;
+}
+
+std::optional<unsigned> standard_speed_code(long rate) {
+  static_assert(std::is_same_v<speed_t, unsigned>);
+  struct Speed {
+    long rate;
+    speed_t code;
+  };
+  static constexpr Speed speeds[] = {
+      {50, B50},       {75, B75},       {110, B110},     {134, B134},   {150, B150},
+      {200, B200},     {300, B300},     {600, B600},     {1200, B1200}, {1800, B1800},
+      {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200},
+      {38400, B38400}, {57600, B57600}, {115200, B115200},
+  };
+  for (const Speed& s : speeds)
+    if (s.rate == rate) return s.code;
+  return std::nullopt;
 }
 
 }  // namespace valtren

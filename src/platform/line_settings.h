@@ -25,4 +25,10 @@ struct LineSettings {
 // more; anything else is refused.
 std::optional<LineSettings> parse_line_settings(std::string_view text);
 
+// The termios speed code (a speed_t, B2400 and so on) when `rate` is exactly
+// one of the fixed speeds; nullopt when the line needs the driver's
+// custom-rate interface instead (14400, 28800). Never B0: a rate of 0 hangs
+// the line up, so it has no code here.
+std::optional<unsigned> standard_speed_code(long rate);
+
 }  // namespace valtren

@@ -14,31 +14,17 @@
 
 #include "platform/line_settings.h"
 #include "platform/link_device.h"
+#include "platform/serial_custom_rate.h"
 
 namespace valtren {
 
 namespace {
 
-struct Speed {
-  long rate;
-  speed_t code;
-};
-constexpr Speed speeds[] = {
-    {50, B50},       {75, B75},       {110, B110},     {134, B134},   {150, B150},
-    {200, B200},     {300, B300},     {600, B600},     {1200, B1200}, {1800, B1800},
-    {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200},
-    {38400, B38400}, {57600, B57600}, {115200, B115200},
-};
-
-// The nearest rate termios can set; a UART clock is good within a few per
-// cent, so anything further off than 3% is refused.
-bool speed_for_rate(long rate, speed_t& code) {
-  const Speed* best = &speeds[0];
-  for (const Speed& s : speeds)
-    if (std::labs(s.rate - rate) < std::labs(best->rate - rate)) best = &s;
-  if (std::labs(best->rate - rate) * 100 > rate * 3) return false;
-  code = best->code;
-  return true;
+// A driver asked for a custom rate settles on what its clock can divide down
+// to; a UART is good within a few per cent, so further off than 3% means the
+// rate was not taken.
+bool rate_held(long held, long rate) {
+  return held > 0 && std::labs(held - rate) * 100 <= rate * 3;
 }
 
 void sleep_briefly() {
@@ -138,10 +124,9 @@ LinkOpen open_serial_link(const std::string& path, std::string_view line_setting
   if (!settings)
     return failure(OpenError::bad_line_settings,
                    "line settings refused: \"" + std::string(line_settings) + "\"");
-  speed_t speed{};
-  if (!speed_for_rate(settings->rate, speed))
-    return failure(OpenError::unsupported_rate,
-                   "rate " + std::to_string(settings->rate) + " cannot be set");
+  // A fixed termios speed when the rate is one; otherwise the exact rate is
+  // asked of the driver once the rest is set.
+  std::optional<speed_t> speed = standard_speed_code(settings->rate);
 
   // Non-blocking, so that a modem without carrier does not hold up the open.
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -171,13 +156,32 @@ LinkOpen open_serial_link(const std::string& path, std::string_view line_setting
   if (settings->stop_bits == 2) raw.c_cflag |= CSTOPB;
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  cfsetispeed(&raw, speed);
-  cfsetospeed(&raw, speed);
+  if (speed) {
+    cfsetispeed(&raw, *speed);
+    cfsetospeed(&raw, *speed);
+  }
   termios applied{};
   if (tcsetattr(fd, TCSANOW, &raw) != 0 || tcgetattr(fd, &applied) != 0 ||
-      cfgetospeed(&applied) != speed) {
+      (speed && cfgetospeed(&applied) != *speed)) {
     tcsetattr(fd, TCSANOW, &original);
     return fail(OpenError::device_error, "settings refused");
+  }
+  if (!speed) {
+    int err = set_custom_rate(fd, settings->rate);
+    long held = err == 0 ? custom_rate_held(fd) : -1;
+    if (!rate_held(held, settings->rate)) {
+      std::string what = "rate " + std::to_string(settings->rate) + " refused by the driver";
+      if (err != 0)
+        what += std::string(" (") + std::strerror(err) + ")";
+      else if (held > 0)
+        what += " (it holds " + std::to_string(held) + ")";
+      tcsetattr(fd, TCSANOW, &original);
+      // The driver saying no to the rate, or settling elsewhere, is the rate;
+      // any other failure is the device's.
+      bool rate_refused = err == 0 || err == EINVAL || err == ENOTTY;
+      return fail(rate_refused ? OpenError::unsupported_rate : OpenError::device_error,
+                  what.c_str());
+    }
   }
   if (modem_lines) {
     int up = TIOCM_DTR | TIOCM_RTS;

@@ -2,6 +2,7 @@
 #include "platform/line_settings.h"
 
 #include <gtest/gtest.h>
+#include <termios.h>
 
 namespace valtren {
 namespace {
@@ -68,6 +69,27 @@ TEST(LineSettings, ValidatedAsTheKitDid) {
 TEST(LineSettings, RefusedTextFromBlankField) {
   EXPECT_FALSE(parse_line_settings(line_settings_text("     ")));
   EXPECT_TRUE(parse_line_settings(line_settings_text("2400 ")));
+}
+
+TEST(LineSettings, FixedSpeedOnlyForAnExactMatch) {
+  struct Case {
+    long rate;
+    std::optional<unsigned> code;
+  } cases[] = {
+      {50, B50},          {300, B300},       {1200, B1200},     {2400, B2400},
+      {9600, B9600},      {19200, B19200},   {38400, B38400},   {57600, B57600},
+      {115200, B115200},
+      {14400, std::nullopt},   // PCBoard rates between the fixed ones
+      {28800, std::nullopt},
+      {2401, std::nullopt},    // near a fixed speed is not on it
+      {38000, std::nullopt},
+      {1, std::nullopt},
+      {0, std::nullopt},       // never B0: that hangs the line up
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rate);
+    EXPECT_EQ(standard_speed_code(c.rate), c.code);
+  }
 }
 
 TEST(SerialDevice, ChosenByPortDigit) {

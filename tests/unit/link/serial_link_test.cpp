@@ -182,7 +182,7 @@ TEST_F(SerialLink, RefusedSettingsLeaveTheDeviceAlone) {
       {"   N81", OpenError::bad_line_settings},
       {"230400N81", OpenError::bad_line_settings},
       {"2400X81", OpenError::bad_line_settings},
-      {"14400N81", OpenError::unsupported_rate},
+      {"0N81", OpenError::bad_line_settings},  // a zero rate would hang up
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
