@@ -74,6 +74,51 @@ TEST(ManagerMain, MainScreenAndMenuAsTheSysopSeesThem) {
   EXPECT_EQ(m.screen.text_dump(), CellScreen().text_dump());
 }
 
+// Colours of the main window, the menu and the paths screen as the sysop
+// sees them: row, column and attribute of one cell each.
+struct ColourCase {
+  const char* what;
+  int row, col;
+  int attr;
+};
+
+void expect_colours(const std::string& attrs, std::initializer_list<ColourCase> cases) {
+  for (const ColourCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(testing::dump_attr(attrs, c.row, c.col), c.attr);
+  }
+}
+
+TEST(ManagerMain, ColoursOfTheMainWindowMenuAndPathsScreen) {
+  ManagerRun m;
+  m.press('f');
+  m.press(keys::f2);  // only to look at the paths screen
+  m.run();
+  ASSERT_GE(m.keyboard.seen_attrs.size(), 2u);
+  expect_colours(m.keyboard.seen_attrs[0], {
+      {"main frame", 0, 0, 0x1F},
+      {"main title", 0, 26, 0x1E},
+      {"main inside", 5, 5, 0x1F},
+      {"menu frame", 10, 25, 0x0E},
+      {"menu item text", 11, 26, 0x0E},
+      {"hot letter of another item", 11, 29, 0x04},
+      {"hot letter of another item", 13, 29, 0x04},
+      {"bar on Exit", 14, 26, 0x3F},
+      {"hot letter under the bar", 14, 29, 0x3F},
+  });
+  expect_colours(m.keyboard.seen_attrs[1], {
+      {"paths frame", 2, 3, 0x4F},
+      {"paths title", 2, 6, 0x4F},
+      {"label", 4, 5, 0x4E},
+      {"first edited position", 4, 40, 0x1F},
+      {"last edited position", 4, 71, 0x1F},
+      {"33rd shown position", 4, 72, 0x4E},
+      {"shadow at the right", 3, 79, 0x07},
+      {"shadow below", 8, 5, 0x07},
+      {"below, left of the shadow", 8, 4, 0x1F},
+  });
+}
+
 TEST(ManagerMain, AShortFileLoadsWithAZeroTailAndNoDefaultPath) {
   ManagerRun m;
   std::vector<uint8_t> old(228);
