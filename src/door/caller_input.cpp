@@ -1,6 +1,8 @@
 // read_line: one answer from the caller's line and the local keyboard at
 // once, with both call guards around every key. Waiting blocks in poll()
-// until a key may be there or the time limit can next change.
+// until a key may be there or the time limit can next change. A masked
+// answer (the registration password) follows the same rules and only shows
+// '*' for each character, on both screens.
 #include "door/caller_input.h"
 
 #include <algorithm>
@@ -23,7 +25,29 @@ namespace {
 
 constexpr uint8_t enter = 13, escape = 27, backspace = 8, bell = 7;
 
-void read_line_remote(DoorState& state, int max_chars) {
+// What the screens show of a typed character.
+char shown(uint8_t key, Echo echo) { return echo == Echo::masked ? '*' : static_cast<char>(key); }
+
+// handle_local_key with the echo of a local-mode character chosen.
+void take_local_key(DoorState& state, uint16_t key, Echo echo) {
+  uint8_t c = key & 0xFF;
+  if (c == 0) {
+    dispatch_sysop_key(state, key);
+    state.last_key = 0;
+  } else {
+    check_time_limit(state);
+    if (state.local_mode) {
+      if (c != enter && c != backspace) state.screen.put_char(static_cast<uint8_t>(shown(c, echo)));
+    } else {
+      purge_transmit(state);
+      purge_receive(state);
+    }
+    state.last_key = c;
+  }
+  check_time_limit(state);
+}
+
+void read_line_remote(DoorState& state, int max_chars, Echo echo) {
   check_time_limit(state);
   check_carrier(state);
   purge_transmit(state);
@@ -37,7 +61,7 @@ void read_line_remote(DoorState& state, int max_chars) {
       check_time_limit(state);
       purge_transmit(state);
       purge_receive(state);
-      handle_local_key(state, state.keyboard.read_key());
+      take_local_key(state, state.keyboard.read_key(), echo);
       key = state.last_key;
       state.screen.set_attribute(0x0F);
       check_carrier(state);
@@ -68,8 +92,9 @@ void read_line_remote(DoorState& state, int max_chars) {
     } else if (key >= 32 && key <= 126 && static_cast<int>(answer.size()) < max_chars) {
       check_carrier(state);
       check_time_limit(state);
-      state.screen.put_char(key);
-      send_bytes(state, std::string_view(&c, 1));
+      char echoed = shown(key, echo);
+      state.screen.put_char(static_cast<uint8_t>(echoed));
+      send_bytes(state, std::string_view(&echoed, 1));
       answer.push_back(c);
     } else {
       check_carrier(state);
@@ -82,7 +107,7 @@ void read_line_remote(DoorState& state, int max_chars) {
   check_time_limit(state);
 }
 
-void read_line_local(DoorState& state, int max_chars) {
+void read_line_local(DoorState& state, int max_chars, Echo echo) {
   CellScreen& screen = state.screen;
   uint16_t field = screen.cursor();
   screen.write(std::string(static_cast<std::size_t>(std::max(max_chars, 0)), ' '));
@@ -96,7 +121,7 @@ void read_line_local(DoorState& state, int max_chars) {
       wait_for_key(state);
       continue;
     }
-    handle_local_key(state, state.keyboard.read_key());
+    take_local_key(state, state.keyboard.read_key(), echo);
     if (state.last_key == 0) continue;
     char c = static_cast<char>(state.last_key);
     typed.resize(static_cast<std::size_t>(p) + 1);
@@ -127,30 +152,14 @@ void read_line_local(DoorState& state, int max_chars) {
 
 }  // namespace
 
-void read_line(DoorState& state, int max_chars) {
+void read_line(DoorState& state, int max_chars, Echo echo) {
   if (state.local_mode)
-    read_line_local(state, max_chars);
+    read_line_local(state, max_chars, echo);
   else
-    read_line_remote(state, max_chars);
+    read_line_remote(state, max_chars, echo);
 }
 
-void handle_local_key(DoorState& state, uint16_t key) {
-  uint8_t c = key & 0xFF;
-  if (c == 0) {
-    dispatch_sysop_key(state, key);
-    state.last_key = 0;
-  } else {
-    check_time_limit(state);
-    if (state.local_mode) {
-      if (c != enter && c != backspace) state.screen.put_char(c);
-    } else {
-      purge_transmit(state);
-      purge_receive(state);
-    }
-    state.last_key = c;
-  }
-  check_time_limit(state);
-}
+void handle_local_key(DoorState& state, uint16_t key) { take_local_key(state, key, Echo::plain); }
 
 void echo_sysop_key(DoorState& state, uint16_t key) {
   uint8_t c = key & 0xFF;

@@ -7,9 +7,13 @@ namespace valtren {
 
 struct DoorState;
 
+// What an answer shows as it is typed: each character itself, or an
+// asterisk for each one, for an answer that must not be seen (a password).
+enum class Echo { plain, masked };
+
 // Reads one answer of at most max_chars characters into input_line. Runs
 // both call guards while it waits and may end the call.
-void read_line(DoorState& state, int max_chars);
+void read_line(DoorState& state, int max_chars, Echo echo = Echo::plain);
 // Routes one local key: extended keys (character 0) to dispatch_sysop_key.
 void handle_local_key(DoorState& state, uint16_t key);
 // A key typed by the sysop during chat, echoed to both sides.

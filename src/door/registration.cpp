@@ -9,7 +9,6 @@
 #include "door/door_state.h"
 #include "door/host_files.h"
 #include "door/main_menu.h"
-#include "door/secret_input.h"
 #include "door/status_lines.h"
 #include "door/status_view.h"
 #include "records/text_to_number.h"
@@ -69,7 +68,7 @@ void online_registration(DoorState& state) {
   // while it is typed, and is stored as the host keeps it.
   ask_text(state, "@X0FPassword (One Word Please!)? ", "@X0B(%-12s)", masked(user.password),
            true);
-  read_secret_line(state, 12);
+  read_line(state, 12, Echo::masked);
   if (!state.input_line.empty()) user.password = upper_case(state.input_line);
 
   new_line(state);
