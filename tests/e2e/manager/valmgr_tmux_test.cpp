@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "manager_pane.h"
 #include "records/config_record.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -20,39 +20,8 @@ using testing::file_bytes;
 using testing::ProgramRun;
 using testing::run_program;
 using testing::TempDir;
+using tmux_test::ManagerPane;
 using tmux_test::TmuxSession;
-
-// One private tmux server with one 80x25 pane running valmgr in DIR/door.
-class ManagerPane {
-public:
-  explicit ManagerPane(const fs::path& board) : board_(board), tmux_("valmgr-e2e") {}
-
-  // `prefix` runs in the shell before valmgr (limits for a test). The pane
-  // stays open after valmgr ends so its last words can be read.
-  bool start(const std::string& prefix = "") {
-    const fs::path script = board_ / "run-valmgr.sh";
-    std::ofstream(script) << "cd '" << (board_ / "door").string() << "' || exit 1\n"
-                          << prefix << "\n"
-                          << "'" << VALTREN_BIN_DIR "/src/manager/valmgr" << "'\n"
-                          << "echo \"STATUS=$?\" > '" << status_file().string() << "'\n"
-                          << "echo VALMGR-ENDED\n"
-                          << "exec sleep 600\n";
-    return tmux_.start({"sh", script.string()}, {"TERM=xterm-256color", "LANG=C.UTF-8"})
-               .status == 0;
-  }
-  std::string capture() { return tmux_.capture(); }
-  void keys(const std::vector<std::string>& names) { tmux_.send_keys(names); }
-  bool wait_for(const std::string& text) { return tmux_.wait_for_text(text); }
-  bool wait_gone(const std::string& text) { return tmux_.wait_gone(text); }
-  std::string status() { return TmuxSession::first_line(status_file()); }
-  bool wait_ended() { return !TmuxSession::wait_for_line(status_file()).empty(); }
-
-private:
-  fs::path status_file() const { return board_ / "valmgr.status"; }
-
-  fs::path board_;
-  TmuxSession tmux_;
-};
 
 struct Board {
   TempDir dir;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "manager_pane.h"
 #include "records/little_endian.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -21,24 +22,8 @@ using testing::file_bytes;
 using testing::ProgramRun;
 using testing::run_program;
 using testing::TempDir;
+using tmux_test::ManagerPane;
 using tmux_test::TmuxSession;
-
-// valmgr in an 80x25 pane of a private tmux server, started in `cwd`.
-class ManagerPane {
-public:
-  explicit ManagerPane(const fs::path& cwd) : tmux_("valtren-users") {
-    std::string command = "cd '" + cwd.string() + "' && TERM=tmux-256color '" VALTREN_BIN_DIR
-                          "/src/manager/valmgr'; echo EXIT=$?; sleep 600";
-    tmux_.start({"sh", "-c", command});
-  }
-
-  std::string screen() { return tmux_.capture(); }
-  void keys(std::vector<std::string> names) { tmux_.send_keys(names); }
-  bool wait_for(const std::string& text) { return tmux_.wait_for_text(text); }
-
-private:
-  TmuxSession tmux_;
-};
 
 struct Board {
   TempDir dir;
@@ -57,7 +42,8 @@ TEST(ValmgrUsersInTmux, EditsABalanceAndWritesItOnPgDn) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   Board board;
   auto before = file_bytes(board.inf());
-  ManagerPane pane(board.dir / "door");
+  ManagerPane pane(board.dir.path());
+  pane.start();
   ASSERT_TRUE(pane.wait_for("PCB-Valtren System Manager"));
   pane.keys({"u"});
   ASSERT_TRUE(pane.wait_for("PCB-Valtren Users Info"));
@@ -81,7 +67,8 @@ TEST(ValmgrUsersInTmux, MoveKeysFromTheRealTerminal) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
   Board board;
   auto before = file_bytes(board.inf());
-  ManagerPane pane(board.dir / "door");
+  ManagerPane pane(board.dir.path());
+  pane.start();
   ASSERT_TRUE(pane.wait_for("PCB-Valtren System Manager"));
   pane.keys({"u"});
   ASSERT_TRUE(pane.wait_for("Record Number: 1     of  25"));
@@ -102,9 +89,9 @@ TEST(ValmgrUsersInTmux, MoveKeysFromTheRealTerminal) {
        }) {
     SCOPED_TRACE(step.shown);
     pane.keys(step.keys);
-    ASSERT_TRUE(pane.wait_for(step.shown)) << pane.screen();
+    ASSERT_TRUE(pane.wait_for(step.shown)) << pane.capture();
   }
-  EXPECT_NE(pane.screen().find("DANA SCHAEFER"), std::string::npos) << pane.screen();
+  EXPECT_NE(pane.capture().find("DANA SCHAEFER"), std::string::npos) << pane.capture();
   pane.keys({"Escape"});
   ASSERT_TRUE(pane.wait_for(")xit"));
   pane.keys({"e"});
@@ -121,13 +108,14 @@ TEST(ValmgrUsersInTmux, MissingPcboardDatShowsItsMessageAndTheMenuGoesOn) {
   struct stat st_before {};
   ASSERT_EQ(stat(cfg.c_str(), &st_before), 0);
 
-  ManagerPane pane(board.dir / "door");
+  ManagerPane pane(board.dir.path());
+  pane.start();
   ASSERT_TRUE(pane.wait_for("PCB-Valtren System Manager"));
   pane.keys({"u"});
   ASSERT_TRUE(pane.wait_for("Terminating Program"));
-  EXPECT_NE(pane.screen().find("Cannot open " + (board.dir / "host").string() + "/PCBOARD.DAT file"),
+  EXPECT_NE(pane.capture().find("Cannot open " + (board.dir / "host").string() + "/PCBOARD.DAT file"),
             std::string::npos)
-      << pane.screen();
+      << pane.capture();
   pane.keys({"Enter"});
   ASSERT_TRUE(pane.wait_for(")xit"));
   pane.keys({"e"});
