@@ -8,7 +8,7 @@
 
 #include "manager_pane.h"
 #include "records/config_record.h"
-#include "run_program.h"
+#include "sample_board.h"
 #include "temp_dir.h"
 #include "tmux_session.h"
 
@@ -17,29 +17,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::file_bytes;
-using testing::ProgramRun;
-using testing::run_program;
+using testing::SampleBoard;
 using testing::TempDir;
 using tmux_test::ManagerPane;
 using tmux_test::TmuxSession;
-
-struct Board {
-  TempDir dir;
-  Board() {
-    ProgramRun run;
-    run.program = VALTREN_BIN_DIR "/tools/valtren-sample";
-    run.args = {dir.path().string()};
-    const auto result = run_program(run);
-    if (result.status != 0) ADD_FAILURE() << "valtren-sample: " << result.errors;
-  }
-  fs::path cfg() const { return dir / "door" / "VALTREN.CFG"; }
-};
 
 bool tmux_present() { return TmuxSession::available(); }
 
 TEST(ValmgrInTmux, EditsALevelPagesAndSavesOnExit) {
   if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";
-  Board board;
+  SampleBoard board;
   const std::vector<uint8_t> before = file_bytes(board.cfg());
   ASSERT_EQ(before.size(), ConfigRecord::size);
   ASSERT_EQ(before[0], 10);  // the sample's first level
@@ -79,7 +66,7 @@ TEST(ValmgrInTmux, EditsALevelPagesAndSavesOnExit) {
 
 TEST(ValmgrInTmux, PathsScreenUpperCasesAndUsersScreenStillFindsTheHost) {
   if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";
-  Board board;
+  SampleBoard board;
   ManagerPane pane(board.dir.path());
   ASSERT_TRUE(pane.start());
   ASSERT_TRUE(pane.wait_for("║   E)xit                    ║")) << pane.capture();
@@ -106,7 +93,7 @@ TEST(ValmgrInTmux, PathsScreenUpperCasesAndUsersScreenStillFindsTheHost) {
 
 TEST(ValmgrInTmux, AFailedSaveSaysSoLeavesTheFileWholeAndEndsNonZero) {
   if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";
-  Board board;
+  SampleBoard board;
   const std::vector<uint8_t> before = file_bytes(board.cfg());
   ManagerPane pane(board.dir.path());
   // Files may grow to 1 KiB only: the 3409-byte save cannot be written.

@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "records/little_endian.h"
-#include "run_program.h"
+#include "sample_board.h"
 #include "snapshot_keyboard.h"
 #include "temp_dir.h"
 
@@ -23,26 +23,14 @@ namespace fs = std::filesystem;
 namespace k = keys;
 using testing::file_bytes;
 using testing::SnapshotKeyboard;
+using testing::SampleBoard;
 using testing::TempDir;
 using testing::write_file;
 
-struct SampleBoard {
-  TempDir dir;
-  fs::path host() const { return dir / "host"; }
-  fs::path inf() const { return dir / "host" / "USERS.INF"; }
-
-  explicit SampleBoard(int users) {
-    testing::ProgramRun run;
-    run.program = VALTREN_BIN_DIR "/tools/valtren-sample";
-    run.args = {dir.path().string(), "--users", std::to_string(users)};
-    auto result = testing::run_program(run);
-    if (result.status != 0) ADD_FAILURE() << "valtren-sample: " << result.errors;
-  }
-  ConfigRecord config() const {
-    auto bytes = file_bytes(dir / "door" / "VALTREN.CFG");
-    return load_config_record(bytes);
-  }
-};
+// The board's configuration as the manager would load it.
+ConfigRecord sample_config(const SampleBoard& board) {
+  return load_config_record(file_bytes(board.cfg()));
+}
 
 // Where user k's bank record lies, worked out from USERS.INF's own header
 // and directory.
@@ -93,7 +81,7 @@ TEST(UsersOnSampleBoard, BalanceReachesUsersInfOnPgDnAtItsOffset) {
   SampleBoard board(25);
   auto before = file_bytes(board.inf());
   ASSERT_EQ(bank_offset(before, 0), 84u + 73u);  // the generator's stated layout
-  Session s(board.config());
+  Session s(sample_config(board));
   s.keyboard.key(k::pgdn).key(k::pgdn);
   set_balance(s.keyboard, "-321");
   s.keyboard.snapshot().key(k::pgdn).snapshot();
@@ -108,7 +96,7 @@ TEST(UsersOnSampleBoard, BalanceReachesUsersInfOnPgDnAtItsOffset) {
 TEST(UsersOnSampleBoard, EscDiscardsTheRecordOnScreen) {
   SampleBoard board(25);
   auto before = file_bytes(board.inf());
-  Session s(board.config());
+  Session s(sample_config(board));
   s.keyboard.key(k::pgdn);
   set_balance(s.keyboard, "999");
   s.keyboard.key(k::enter).repeat(k::del, 9).type("12345").key(k::esc);
@@ -133,7 +121,7 @@ TEST(UsersOnSampleBoard, TwentyRecordJumpsWith25Users) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    Session s(board.config());
+    Session s(sample_config(board));
     s.keyboard.snapshot();
     for (uint16_t key : c.keys) s.keyboard.key(key);
     s.keyboard.snapshot();
@@ -179,7 +167,7 @@ TEST(UsersOnSampleBoard, FindUserInASmallIndex) {
                                          {"not found", "DANA SCHAEFEX", 1, 1},
                                          {"empty index file", "ZZ TOP", 1, 1}}) {
     SCOPED_TRACE(c.why);
-    Session s(board.config());
+    Session s(sample_config(board));
     s.keyboard.snapshot().key(k::alt_f).type(c.typed).key(k::enter).snapshot();
     s.run();
     EXPECT_EQ(record_number_shown(s.shot(1)), number_text(c.shown));
@@ -207,7 +195,7 @@ TEST(UsersOnSampleBoard, FindFirstAndLastOfALargeIndexOnDisk) {
     EXPECT_EQ(lookup.disk_reads, c.reads);
     EXPECT_EQ(lookup.record_number, c.entry.record);
 
-    Session s(board.config());
+    Session s(sample_config(board));
     s.keyboard.key(k::alt_f).type(c.entry.name).key(k::enter).snapshot();
     s.run();
     EXPECT_EQ(record_number_shown(s.shot(0)), number_text(c.entry.record));
@@ -230,7 +218,7 @@ TEST(UsersOnSampleBoard, UsersPastRecord32767AreFoundAndWritten) {
   }
   ASSERT_GT(high.record, 32767);
   auto before = file_bytes(board.inf());
-  Session s(board.config());
+  Session s(sample_config(board));
   s.keyboard.key(k::alt_f).type(high.name).key(k::enter).snapshot();
   set_balance(s.keyboard, "4242");
   s.keyboard.key(k::pgup).snapshot();
@@ -242,7 +230,7 @@ TEST(UsersOnSampleBoard, UsersPastRecord32767AreFoundAndWritten) {
 
 TEST(UsersOnSampleBoard, SixDigitRecordNumbersShowWholeAndAreCoveredAfterwards) {
   SampleBoard board(100000);
-  Session s(board.config());
+  Session s(sample_config(board));
   s.keyboard.key(k::alt_b).snapshot().key(k::alt_t).snapshot();
   s.run();
   EXPECT_EQ(s.shot(0).chars(3, 41, 31), "Record Number: 100000of  100000");
@@ -274,7 +262,7 @@ TEST(UsersOnSampleBoard, DosPathsWorkThroughTheDriveMap) {
   DriveMap drives;
   drives.set('C', c_drive);
   set_drive_map(drives);
-  ConfigRecord config = board.config();
+  ConfigRecord config = sample_config(board);
   config.pcboard_dir.fill(0);
   std::string dir = "C:\\PCB\\";
   std::copy(dir.begin(), dir.end(), config.pcboard_dir.begin());
@@ -333,7 +321,7 @@ TEST(UsersOnSampleBoard, FailuresComeBackAsMessagesAndWriteNothing) {
     c.bend(board.host());
     std::vector<uint8_t> inf_before;
     if (fs::is_regular_file(board.inf())) inf_before = file_bytes(board.inf());
-    ConfigRecord config = board.config();
+    ConfigRecord config = sample_config(board);
     Session s(config);
     set_balance(s.keyboard, "1");
     s.keyboard.key(k::pgdn);

@@ -10,7 +10,7 @@
 
 #include "manager_pane.h"
 #include "records/little_endian.h"
-#include "run_program.h"
+#include "sample_board.h"
 #include "temp_dir.h"
 #include "tmux_session.h"
 
@@ -19,28 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::file_bytes;
-using testing::ProgramRun;
-using testing::run_program;
+using testing::SampleBoard;
 using testing::TempDir;
 using tmux_test::ManagerPane;
 using tmux_test::TmuxSession;
-
-struct Board {
-  TempDir dir;
-  Board() {
-    ProgramRun run;
-    run.program = VALTREN_BIN_DIR "/tools/valtren-sample";
-    run.args = {dir.path().string()};
-    EXPECT_EQ(run_program(run).status, 0);
-  }
-  fs::path inf() const { return dir / "host" / "USERS.INF"; }
-};
 
 bool have_tmux() { return TmuxSession::available(); }
 
 TEST(ValmgrUsersInTmux, EditsABalanceAndWritesItOnPgDn) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-  Board board;
+  SampleBoard board;
   auto before = file_bytes(board.inf());
   ManagerPane pane(board.dir.path());
   pane.start();
@@ -65,7 +53,7 @@ TEST(ValmgrUsersInTmux, EditsABalanceAndWritesItOnPgDn) {
 // shows; the moves pass the records through unchanged.
 TEST(ValmgrUsersInTmux, MoveKeysFromTheRealTerminal) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-  Board board;
+  SampleBoard board;
   auto before = file_bytes(board.inf());
   ManagerPane pane(board.dir.path());
   pane.start();
@@ -101,7 +89,7 @@ TEST(ValmgrUsersInTmux, MoveKeysFromTheRealTerminal) {
 
 TEST(ValmgrUsersInTmux, MissingPcboardDatShowsItsMessageAndTheMenuGoesOn) {
   if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
-  Board board;
+  SampleBoard board;
   fs::remove(board.dir / "host" / "PCBOARD.DAT");
   fs::path cfg = board.dir / "door" / "VALTREN.CFG";
   auto cfg_before = file_bytes(cfg);
