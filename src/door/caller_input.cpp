@@ -30,7 +30,7 @@ char shown(uint8_t key, Echo echo) { return echo == Echo::masked ? '*' : static_
 
 // handle_local_key with the echo of a local-mode character chosen.
 void take_local_key(DoorState& state, uint16_t key, Echo echo) {
-  uint8_t c = key & 0xFF;
+  const auto c = static_cast<uint8_t>(key & 0xFF);
   if (c == 0) {
     dispatch_sysop_key(state, key);
     state.last_key = 0;
@@ -162,11 +162,12 @@ void read_line(DoorState& state, int max_chars, Echo echo) {
 void handle_local_key(DoorState& state, uint16_t key) { take_local_key(state, key, Echo::plain); }
 
 void echo_sysop_key(DoorState& state, uint16_t key) {
-  uint8_t c = key & 0xFF;
+  const auto c = static_cast<uint8_t>(key & 0xFF);
   if (c == 0) {
     dispatch_sysop_key(state, key, KeyTable::chat);
   } else if (c == '\r' || c == '\n') {
-    new_line(state);
+    // Not new_line: its purge would drop what the caller is typing.
+    chat_new_line(state);
   } else {
     state.screen.put_char(c);
     if (!state.local_mode) {
@@ -182,6 +183,7 @@ void refresh_local(DoorState& state) {
 }
 
 void wait_for_key(DoorState& state, int64_t max_wait_ms) {
+  check_end_signal(state);
   refresh_local(state);
   int64_t timeout = std::min(max_wait_ms, ms_until_minute_change(state, state.clock.now()));
   CallerLink* link = state.local_mode ? nullptr : state.link.get();
@@ -190,6 +192,7 @@ void wait_for_key(DoorState& state, int64_t max_wait_ms) {
   bool nothing_to_poll = !link && state.keyboard.wait_fd() < 0;
   wait_for_input(link, &state.keyboard, static_cast<int>(timeout),
                  nothing_to_poll ? &state.clock : nullptr);
+  check_end_signal(state);
 }
 
 }  // namespace valtren

@@ -20,8 +20,9 @@ void handle_local_key(DoorState& state, uint16_t key);
 void echo_sysop_key(DoorState& state, uint16_t key);
 
 // Blocks (without spinning) until the caller's line or the local keyboard
-// may have input, or until the time limit can next change, at most
-// max_wait_ms. Shows the local screen and sends buffered output first.
+// may have input, an end signal comes, or the time limit can next change,
+// at most max_wait_ms. Shows the local screen and waits for buffered output
+// to leave first; acts on an end signal before and after.
 void wait_for_key(DoorState& state, int64_t max_wait_ms = 60000);
 
 // Shows the local screen on the terminal when there is one (only what

@@ -153,9 +153,21 @@ void send_raw(DoorState& state, std::string_view text) {
     purge_transmit(state);
     purge_receive(state);
     send_bytes(state, std::string_view(&c, 1));
+    // Where the old kit waited for each byte to leave, the door waits once
+    // much is queued, so a caller who stops reading meets the guards here.
+    drain_backed_up_output(state);
   }
 }
 
 void new_line(DoorState& state) { send_raw(state, "\r\n"); }
+
+void chat_new_line(DoorState& state) {
+  local_write(state, "\r\n");
+  if (state.local_mode) return;
+  check_time_limit(state);
+  check_carrier(state);
+  send_bytes(state, "\r\n");
+  drain_backed_up_output(state);
+}
 
 }  // namespace valtren

@@ -27,6 +27,9 @@ void send_to_modem(DoorState& state, std::string_view text);
 void send_raw(DoorState& state, std::string_view text);
 // send_raw of "\r\n".
 void new_line(DoorState& state);
+// new_line as chat needs it: the guards run, but nothing the caller typed
+// ahead is thrown away.
+void chat_new_line(DoorState& state);
 
 // The local screen only, as the sysop's eyes-only messages go.
 void local_write(DoorState& state, std::string_view text);

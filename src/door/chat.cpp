@@ -1,6 +1,7 @@
-// Sysop chat: each byte goes out as it comes, with no line buffer. The loop
-// polls the local keyboard first, then the caller's line, and sleeps in the
-// door's one wait when neither has anything.
+// Sysop chat: each byte goes out as it comes, with no line buffer, and every
+// byte the caller sends is kept, also those that arrive together (a pasted
+// line). The loop polls the local keyboard first, then the caller's line,
+// and sleeps in the door's one wait when neither has anything.
 #include "door/chat.h"
 
 #include "door/call_guards.h"
@@ -21,15 +22,14 @@ constexpr uint8_t chat_attr = 0x0F;
 // anything else is echoed and written as the two terminals interpret it.
 void handle_caller_byte(DoorState& state, uint8_t byte) {
   if (byte == '\r' || byte == '\n') {
-    new_line(state);
+    chat_new_line(state);
   } else {
     send_bytes(state, std::string_view(reinterpret_cast<const char*>(&byte), 1));
     state.screen.put_char(byte);
   }
   check_carrier(state);
-  // Bytes that arrived while this one was handled are dropped.
-  purge_transmit(state);
-  purge_receive(state);
+  // A caller who sends without reading meets the guards here.
+  drain_backed_up_output(state);
 }
 
 }  // namespace

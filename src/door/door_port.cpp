@@ -1,17 +1,63 @@
 // The caller's port over the link layer. Local mode never opens one, and
 // every procedure here is then a no-op, as is any call after the close.
+// Waiting for output to leave is guarded like waiting for a key.
 #include "door/door_port.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "door/call_guards.h"
 #include "door/caller_input.h"
 #include "door/caller_output.h"
 #include "door/door_state.h"
 #include "door/host_files.h"
+#include "door/sysop_keys.h"
 #include "platform/caller_link.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/terminal.h"
+#include "platform/wait.h"
 
 namespace valtren {
 
+namespace {
+
+// Queued output beyond this makes a line end wait for the caller.
+constexpr size_t backed_up_bytes = 4096;
+
+// The link output goes to, or null (local mode, closed, gone).
+CallerLink* live_link(DoorState& state) {
+  if (state.local_mode || !state.link) return nullptr;
+  return state.link.get();
+}
+
+// A sysop's function key waiting while output waits runs at once, from
+// the table in use (chat's while chat runs). False when a typed character
+// waits instead: it is kept for the next read, and the keyboard is not
+// watched until then.
+bool run_waiting_function_key(DoorState& state) {
+  if (!state.keyboard.key_waiting()) return true;
+  std::optional<uint16_t> key = state.keyboard.peek_key();
+  if (!key || (*key & 0xFF) != 0) return false;
+  state.keyboard.read_key();
+  dispatch_sysop_key(state, *key, state.console.chat_active ? KeyTable::chat : KeyTable::normal);
+  return true;
+}
+
+[[noreturn]] void end_stalled_call(DoorState& state, const char* why) {
+  local_notice(state, why);
+  if (state.link) state.link->drop_line();
+  end_as_carrier_loss(state);
+}
+
+}  // namespace
+
 void open_port(DoorState& state) {
-  if (state.local_mode) return;
+  if (state.local_mode) {
+    if (state.console_missing.empty()) return;
+    local_notice(state, "A local call needs the sysop's terminal (" + state.console_missing + ")\n");
+    end_call(state, static_cast<int>(OpenError::no_console));
+  }
   std::string_view rate(reinterpret_cast<const char*>(state.pcboard_sys.data()) +
                             pcboard_offsets::port_speed,
                         5);
@@ -46,7 +92,9 @@ void toggle_dtr(DoorState& state) {
 
 void hang_up(DoorState& state) {
   if (state.local_mode || !state.link) return;
-  refresh_local(state);  // the hang-up waits; the sysop sees the screen first
+  // The hang-up waits; the sysop sees the screen first. What is queued
+  // leaves with the hang-up, which waits for it only while it moves.
+  if (state.terminal && !state.terminal->suspended()) state.terminal->draw(state.screen);
   state.link->hang_up(state.clock);
 }
 
@@ -71,7 +119,49 @@ void send_bytes(DoorState& state, std::string_view bytes) {
 }
 
 void flush_output(DoorState& state) {
-  if (state.link) state.link->flush();
+  CallerLink* link = live_link(state);
+  if (!link || link->write_queued()) return;
+  Clock& clock = state.clock;
+  const int64_t stall_ms = int64_t{std::max(state.link_options.stall_minutes, 1)} * 60000;
+  const uint64_t first_progress = link->output_progress();
+  for (;;) {
+    check_end_signal(state);
+    check_carrier(state);
+    // The link keeps the time: output that stood still in an outer wait
+    // (a sysop key's action runs inside one) has stood still here too.
+    const int64_t still = link->output_still_ms(clock.monotonic_ms());
+    // Past the time limit, a caller whose output moves gets the limit's own
+    // message; one whose output stands still could never read it, and the
+    // call then ends as a carrier loss after a short while. So does a call
+    // already ending on time whose goodbye stands still.
+    const bool over_time = !state.time_expired && minutes_left_at(state, clock.now()) < 0;
+    if (over_time && link->output_progress() != first_progress) check_time_limit(state);
+    const int64_t patience =
+        over_time || state.time_expired ? CallerLink::closing_patience_ms : stall_ms;
+    if (still >= patience) {
+      char why[96];
+      if (over_time)
+        std::snprintf(why, sizeof why, "Time limit passed while the caller's output stood still\r\n");
+      else
+        std::snprintf(why, sizeof why, "The caller's output stood still for %lld seconds\r\n",
+                      static_cast<long long>(still / 1000));
+      end_stalled_call(state, why);
+    }
+    LocalKeyboard* keyboard = run_waiting_function_key(state) ? &state.keyboard : nullptr;
+    // A key's action may have ended the call or taken the link.
+    link = live_link(state);
+    if (!link) return;
+    const int64_t timeout =
+        std::min(patience - still, ms_until_minute_change(state, clock.now()));
+    if (wait_for_output(*link, keyboard, static_cast<int>(std::max<int64_t>(timeout, 1)), &clock) ==
+        WaitResult::output_drained)
+      return;
+  }
+}
+
+void drain_backed_up_output(DoorState& state) {
+  CallerLink* link = live_link(state);
+  if (link && link->queued_output() >= backed_up_bytes) flush_output(state);
 }
 
 }  // namespace valtren

@@ -2,6 +2,7 @@
 // every way out. In local mode each procedure returns at once.
 #pragma once
 #include <string>
+#include <cstdint>
 #include <string_view>
 
 namespace valtren {
@@ -9,6 +10,7 @@ namespace valtren {
 struct DoorState;
 
 // Ends the call with the open's error code ("Can't Open Com Port") on failure.
+// A local call without a console ends here too (the console is its line).
 void open_port(DoorState& state);
 // Harmless when nothing is open.
 void close_port(DoorState& state);
@@ -25,9 +27,17 @@ void purge_transmit(DoorState& state);
 void purge_receive(DoorState& state);
 // Next received byte, 0 when none (always 0 without a link).
 uint8_t receive_byte(DoorState& state);
-// Queues bytes for the caller (nothing without a link).
+// Queues bytes for the caller (nothing without a link). Never waits.
 void send_bytes(DoorState& state, std::string_view bytes);
-// Sends what is queued.
+// Sends what is queued and waits until it has left, with the guards of a
+// wait: an end signal, the carrier and the time limit are acted on, and a
+// sysop's function key pressed meanwhile runs at once (a typed character
+// stays for the next read). Output that stands still for the stall time
+// (--stall-minutes) ends the call as a carrier loss; so does the time limit
+// passing while output stands still.
 void flush_output(DoorState& state);
+// flush_output once much is queued: where the door may wait (a line end,
+// a byte of chat), so output never runs far ahead of the caller.
+void drain_backed_up_output(DoorState& state);
 
 }  // namespace valtren

@@ -79,6 +79,9 @@ struct DoorState {
   LocalKeyboard& keyboard;   // the sysop's local keys
   Clock& clock;
   Terminal* terminal = nullptr;  // shows `screen`; null without a console
+  // Why the door has no console, set by main() when it has none; a local
+  // call cannot go on without one (nobody could type).
+  std::string console_missing;
   LinkOptions link_options;      // from the command line
   PortOpener open_link;          // overrides link_options when set
   std::unique_ptr<CallerLink> link;  // the open caller's line; null in local mode

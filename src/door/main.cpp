@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "door/caller_output.h"
 #include "door/door_main.h"
 #include "door/door_state.h"
 #include "platform/cell_screen.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/end_signals.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 
@@ -24,11 +26,14 @@ constexpr const char* usage =
     "usage: valtren HOSTDIR YES|NO [--stdio | --socket FD [--telnet] |\n"
     "                               --listen HOST:PORT | --device PATH]\n"
     "                              [--console tty|none] [--drive X=DIR]\n"
+    "                              [--stall-minutes N]\n"
     "\n"
     "HOSTDIR is the directory of PCBOARD.SYS and USERS.SYS; YES or NO is the\n"
     "host's local-screen switch. Without a link option the caller is on the\n"
     "serial port PCBOARD.SYS names (none when the call is local). The working\n"
     "directory holds VALTREN.CFG, VALTEXT and the display files.\n"
+    "--stall-minutes N (1 to 1440, default 2): a call whose output to the caller\n"
+    "stands still that long ends as a lost carrier.\n"
     "Drive letters of DOS paths: --drive X=DIR or VALTREN_DRIVES=\"C=/srv/c;D=/mnt/d\".\n";
 
 struct Options {
@@ -89,6 +94,13 @@ std::optional<int> parse_options(std::vector<std::string>& args, Options& option
         std::fputs("valtren: --device needs a path\n", stderr);
         return 2;
       }
+    } else if (a == "--stall-minutes") {
+      if (!value(v) || v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoi(v) < 1 || std::stoi(v) > 1440) {
+        std::fputs("valtren: --stall-minutes takes a number of minutes from 1 to 1440\n", stderr);
+        return 2;
+      }
+      options.link.stall_minutes = std::stoi(v);
     } else if (a == "--console") {
       std::optional<valtren::ConsoleChoice> choice;
       if (value(v)) choice = valtren::parse_console_choice(v);
@@ -129,6 +141,9 @@ int main(int argc, char** argv) {
 
   // A caller that goes away must show up as a lost carrier, not a signal.
   signal(SIGPIPE, SIG_IGN);
+  // SIGTERM, SIGINT and SIGHUP end the call in order at its next wait; set
+  // before the terminal starts, so curses leaves them to us.
+  valtren::catch_end_signals();
 
   int caller_fd = -1;
   if (options.link.mode == valtren::LinkOptions::Mode::stdio) caller_fd = STDIN_FILENO;
@@ -145,6 +160,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "valtren: no console: %s\n", why.c_str());
     return 2;
   }
+  // A terminal that is there but cannot be used is said at once; a local
+  // call then ends where its line would open, a remote one goes on.
+  if (!terminal && valtren::Terminal::present(options.console, caller_fd))
+    std::fprintf(stderr, "valtren: cannot use the terminal: %s; going on without the console\n",
+                 why.c_str());
   valtren::ScriptedKeyboard no_keys;
   valtren::LocalKeyboard& keyboard =
       terminal ? static_cast<valtren::LocalKeyboard&>(*terminal) : no_keys;
@@ -157,6 +177,17 @@ int main(int argc, char** argv) {
     valtren::DoorState state(screen, keyboard, clock);
     state.terminal = terminal.get();
     state.link_options = options.link;
+    if (!terminal) state.console_missing = why;
+    if (terminal && (terminal->rows() < valtren::CellScreen::rows ||
+                     terminal->columns() < valtren::CellScreen::cols)) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "The terminal is %dx%d; the door's screen is %dx%d, so its edge (the "
+                    "status lines' second row) is not shown.\r\n",
+                    terminal->columns(), terminal->rows(), valtren::CellScreen::cols,
+                    valtren::CellScreen::rows);
+      valtren::local_notice(state, text);
+    }
     status = valtren::run_door(state, options.positional);
     notices = std::move(state.sysop_notices);
   }

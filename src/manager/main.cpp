@@ -7,6 +7,7 @@
 
 #include "manager/manager_main.h"
 #include "platform/cell_screen.h"
+#include "platform/end_signals.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
 
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // SIGTERM, SIGINT and SIGHUP end the manager at its next key wait,
+  // without the save; set before the terminal starts, so curses leaves
+  // them to us.
+  catch_end_signals();
   std::string why;
   std::unique_ptr<Terminal> terminal = Terminal::open(ConsoleChoice::tty, &why);
   if (!terminal) {
@@ -53,10 +58,15 @@ int main(int argc, char** argv) {
   }
   CellScreen screen;
   ManagerResult result;
-  {
+  try {
     WindowKit kit(screen, *terminal, terminal.get());
     result = manager_main(kit);
+  } catch (const EndedBySignal& ended) {
+    result = ManagerResult{128 + ended.signal, ""};
   }
+  // One that came during the save let it finish; it still decides the status.
+  if (const int sig = take_end_signal(); sig != 0 && result.status < 128)
+    result.status = 128 + sig;
   terminal.reset();
   std::fputs(result.output.c_str(), stdout);
   std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "manager/field_editor.h"
+#include "platform/end_signals.h"
 #include "platform/keys.h"
 #include "platform/terminal.h"
 
@@ -342,22 +343,26 @@ void WindowKit::refresh() {
 
 uint16_t WindowKit::read_key() {
   for (;;) {
+    // An end signal ends the program here, between two keys, so no write
+    // of a screen is ever cut in half.
+    if (const int sig = take_end_signal()) throw EndedBySignal{sig};
     if (keyboard_.key_waiting()) {
       if (uint16_t key = keyboard_.read_key()) return key;
     }
     refresh();
     const int fd = keyboard_.wait_fd();
     if (fd < 0) return keys::esc;
-    pollfd p{fd, POLLIN, 0};
-    const int n = poll(&p, 1, -1);
+    pollfd p[2] = {{fd, POLLIN, 0}, {end_signal_fd(), POLLIN, 0}};
+    const int n = poll(p, p[1].fd >= 0 ? 2 : 1, -1);
     if (n < 0) {
       if (errno == EINTR) continue;  // a resize: the next draw fits the new size
       return keys::esc;
     }
+    if (p[1].revents != 0) continue;
     if (keyboard_.key_waiting()) continue;
     // The keyboard reports its own end of input by giving up its
     // descriptor; a hang-up or a bad descriptor ends the wait here.
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return keys::esc;
+    if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return keys::esc;
   }
 }
 

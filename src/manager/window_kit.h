@@ -119,7 +119,8 @@ public:
   // Shows the screen on the terminal, then waits for the next key in poll()
   // on the keyboard's descriptor. A keyboard with nothing left to wait on
   // (no descriptor, or its input gone) reads as Esc, so every screen and
-  // the menu come to an orderly end.
+  // the menu come to an orderly end. A pending end signal (SIGTERM, SIGINT,
+  // SIGHUP) throws EndedBySignal, which main() catches.
   uint16_t read_key();
   // Shows the screen on the terminal now (no-op without one).
   void refresh();

@@ -3,7 +3,9 @@
 #include "platform/caller_link.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,39 +58,37 @@ size_t LinkDevice::read_some(uint8_t* buffer, size_t size) {
   }
 }
 
-void LinkDevice::write_all(const uint8_t* bytes, size_t size) {
-  while (size > 0 && !gone_) {
-    ssize_t n = is_socket() ? send(out_fd_, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT)
-                            : write(out_fd_, bytes, size);
+size_t LinkDevice::write_some(const uint8_t* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size && !gone_) {
+    ssize_t n = is_socket() ? send(out_fd_, bytes + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT)
+                            : write(out_fd_, bytes + done, size - done);
     ++write_calls_;
     if (n > 0) {
-      bytes += n;
-      size -= static_cast<size_t>(n);
+      done += static_cast<size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The kernel is full: wait for room, as the old kit waited for its
-      // transmitter, but notice a line that went away meanwhile.
-      pollfd p{out_fd_, POLLOUT, 0};
-      int r = poll(&p, 1, carrier_poll_ms());
-      if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT))
-        gone_ = true;
-      else if (r == 0 && modem_carrier() == false)
-        gone_ = true;
-      continue;
-    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;  // full for now
     gone_ = true;  // EPIPE, ECONNRESET, EIO
   }
+  return done;
+}
+
+std::optional<size_t> LinkDevice::kernel_queued() const {
+  // TIOCOUTQ answers for terminals and (as SIOCOUTQ) for sockets.
+  int queued = 0;
+  if (out_fd_ < 0 || ioctl(out_fd_, TIOCOUTQ, &queued) != 0 || queued < 0) return std::nullopt;
+  return static_cast<size_t>(queued);
 }
 
 // ---- CallerLink ----
 
 CallerLink::CallerLink(std::unique_ptr<LinkDevice> device, bool telnet)
-    : device_(std::move(device)), telnet_(telnet) {
+    : device_(std::move(device)), telnet_(telnet), next_write_at_(output_batch) {
   if (telnet_) {
     output_ = telnet_filter_.start();
-    flush();
+    write_queued();
   }
 }
 
@@ -102,7 +102,13 @@ void CallerLink::queue(std::string_view bytes) {
     TelnetFilter::encode(bytes_of(bytes), output_);
   else
     output_.append(bytes);
-  if (output_.size() >= output_batch) flush();
+  // A batch is written as soon as it has gathered; when the kernel is full,
+  // the next try waits for another batch, so a stalled caller costs one
+  // system call per batch and not one per byte.
+  if (output_.size() >= next_write_at_) {
+    write_queued();
+    next_write_at_ = output_.size() + output_batch;
+  }
 }
 
 void CallerLink::send(uint8_t byte) {
@@ -112,10 +118,55 @@ void CallerLink::send(uint8_t byte) {
 
 void CallerLink::send(std::string_view bytes) { queue(bytes); }
 
-void CallerLink::flush() {
-  if (output_.empty()) return;
-  if (!closed_) device_->write_all(bytes_of(output_).data(), output_.size());
-  output_.clear();
+bool CallerLink::write_queued() {
+  if (closed_ || device_->gone()) output_.clear();
+  if (!output_.empty()) {
+    size_t n = device_->write_some(bytes_of(output_).data(), output_.size());
+    bytes_written_ += n;
+    output_.erase(0, n);
+    if (device_->gone()) output_.clear();
+  }
+  if (output_.empty()) next_write_at_ = output_batch;
+  return output_.empty();
+}
+
+uint64_t CallerLink::output_progress() {
+  if (auto queued = device_->kernel_queued()) {
+    if (*queued < kernel_queued_) bytes_left_machine_ += kernel_queued_ - *queued;
+    kernel_queued_ = *queued;
+  }
+  return bytes_written_ + bytes_left_machine_;
+}
+
+int64_t CallerLink::output_still_ms(int64_t now_ms) {
+  const uint64_t progress = output_progress();
+  if (output_.empty() || progress != still_progress_ || still_since_ < 0) {
+    still_progress_ = progress;
+    still_since_ = now_ms;
+  }
+  return now_ms - still_since_;
+}
+
+void CallerLink::flush(int patience_ms) {
+  WallClock clock;
+  int64_t moved_at = clock.monotonic_ms();
+  uint64_t progress = output_progress();
+  while (!write_queued()) {
+    if (uint64_t now = output_progress(); now != progress) {
+      progress = now;
+      moved_at = clock.monotonic_ms();
+    }
+    int64_t left = patience_ms - (clock.monotonic_ms() - moved_at);
+    if (left <= 0 || device_->modem_carrier() == false) {
+      drop_line();  // nothing leaves: the caller is not there to read it
+      return;
+    }
+    pollfd p{device_->out_fd(), POLLOUT, 0};
+    int slice = static_cast<int>(std::min<int64_t>(left, 200));  // the kernel queue may drain
+    if (poll(&p, 1, slice) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) &&
+        !(p.revents & POLLOUT))
+      drop_line();
+  }
 }
 
 void CallerLink::purge_transmit() {
@@ -130,7 +181,7 @@ void CallerLink::take(const uint8_t* bytes, size_t n, bool keep_data) {
     telnet_filter_.receive({bytes, n}, data, reply);
     if (!reply.empty()) {
       output_ += reply;  // already protocol bytes: not encoded again
-      flush();
+      write_queued();
     }
   } else {
     data.assign(reinterpret_cast<const char*>(bytes), n);
@@ -153,6 +204,8 @@ void CallerLink::fill() {
     take(buffer, n, true);  // and read on: an EOF behind the data is news too
   }
 }
+
+bool CallerLink::input_full() const { return input_.size() - input_pos_ >= max_buffered_input; }
 
 bool CallerLink::input_waiting() {
   if (input_pos_ < input_.size()) return true;
@@ -226,7 +279,14 @@ void CallerLink::hang_up(Clock& clock) {
 
 int CallerLink::wait_fd() const { return closed_ ? -1 : device_->fd(); }
 
+int CallerLink::output_fd() const { return closed_ || device_->gone() ? -1 : device_->out_fd(); }
+
 int CallerLink::carrier_poll_ms() const { return device_->carrier_poll_ms(); }
+
+void CallerLink::drop_line() {
+  output_.clear();
+  device_->mark_gone();
+}
 
 void CallerLink::close() {
   if (closed_) return;

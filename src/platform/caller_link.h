@@ -33,6 +33,7 @@ enum class OpenError : int {
   listen_failed = 11,     // cannot bind or listen
   accept_failed = 12,     // no caller could be accepted
   stdio_failed = 13,      // standard input or output is not usable
+  no_console = 14,        // a local call, and no terminal for the caller
 };
 
 class CallerLink {
@@ -44,15 +45,32 @@ public:
 
   LinkKind kind() const;
 
-  // Output. Bytes are queued and written in batches: when the queue is
-  // large, at flush(), before every wait_for_input() and at close(). Once the
-  // line is gone, output is dropped.
+  // Output. Bytes are queued; once a batch has gathered, what the kernel
+  // takes is written at once. Only flush() and close() ever wait, and only
+  // while bytes keep leaving: a caller who stops reading cannot hold them.
+  // Once the line is gone, output is dropped.
   void send(uint8_t byte);
   void send(std::string_view bytes);
-  void flush();
-  // Always true: the link takes every byte at once, so the door never has to
-  // wait for the transmitter (the kit's status bit 3).
-  bool transmit_empty() const { return true; }
+  // Writes what the kernel takes now, without waiting; true when nothing is
+  // left queued.
+  bool write_queued();
+  // Bytes queued and not yet written.
+  size_t queued_output() const { return output_.size(); }
+  // Grows whenever output moves: bytes written, or bytes the kernel held
+  // leaving the machine. The same figure twice means nothing moved between.
+  uint64_t output_progress();
+  // How long output has been queued without moving, as of `now_ms` (the
+  // caller's own monotonic count): 0 when nothing is queued or output moved
+  // since the last question. Several waits in a row add up.
+  int64_t output_still_ms(int64_t now_ms);
+  // Writes everything queued, waiting for room while bytes keep leaving;
+  // when none has left for `patience_ms`, the rest is dropped and the line
+  // counts as gone. For the way out; the door's own waits go through
+  // write_queued() and a guarded wait.
+  static constexpr int closing_patience_ms = 5000;
+  void flush(int patience_ms = closing_patience_ms);
+  // True when nothing is queued.
+  bool transmit_empty() const { return output_.empty(); }
   // Discards nothing: every queued byte is the door's own output, which the
   // old kit had sent by the time the door purged; it goes out at the next
   // flush as usual.
@@ -63,6 +81,9 @@ public:
   uint8_t receive();
   // True when receive() would return a byte now.
   bool input_waiting();
+  // True when the link holds as much of the caller's input as it keeps; the
+  // rest waits in the kernel.
+  bool input_full() const;
   // Discards everything the caller has typed so far, also what waits in the
   // kernel. Telnet commands among it are still answered, and the rest of a
   // key cut by the purge (the LF of a CR LF, the tail of a telnet command)
@@ -89,12 +110,19 @@ public:
 
   // Descriptor that becomes readable when input may be waiting.
   int wait_fd() const;
+  // Descriptor that becomes writable when output has room (-1 once gone).
+  int output_fd() const;
   // Longest wait before carrier_present() must be asked again (the modem's
   // carrier does not wake a poll), or -1 when the descriptor reports it.
   int carrier_poll_ms() const;
 
-  // Writes what is queued, restores the line as found at open and closes
-  // it. Safe to call twice; the destructor calls it.
+  // The line counts as gone from now on, as after a hang-up, and what is
+  // queued is dropped: for a line the host says is gone (SIGHUP) and for a
+  // caller whose output has stopped draining.
+  void drop_line();
+
+  // Writes what is queued (flush), restores the line as found at open and
+  // closes it. Safe to call twice; the destructor calls it.
   void close();
 
   // Diagnostics: write system calls made so far.
@@ -112,6 +140,12 @@ private:
   std::string input_;  // filtered bytes not yet received
   size_t input_pos_ = 0;
   std::string output_;  // encoded bytes not yet written
+  size_t next_write_at_;  // queue size at which send() next tries to write
+  uint64_t bytes_written_ = 0;
+  uint64_t bytes_left_machine_ = 0;  // drops of the kernel's queue seen
+  size_t kernel_queued_ = 0;         // the kernel's queue when last asked
+  uint64_t still_progress_ = 0;      // output_progress() when last asked...
+  int64_t still_since_ = -1;         // ...and since when it has not changed
   bool dtr_ = true;
   bool closed_ = false;
 };
@@ -142,6 +176,9 @@ struct LinkOptions {
   int socket_fd = -1;      // --socket FD
   bool telnet = false;     // --telnet
   std::string listen;      // --listen HOST:PORT
+  // --stall-minutes N: how long output to the caller may stand still
+  // before the call ends as a carrier loss.
+  int stall_minutes = 2;
 };
 
 // Opens the link the options name; for a serial port, the device comes from

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 namespace valtren {
 
@@ -15,6 +16,9 @@ public:
   virtual uint16_t read_key() = 0;
   // A descriptor that becomes readable when keys may be waiting; -1 if none.
   virtual int wait_fd() const = 0;
+  // The key read_key() would return, left waiting; nothing when no key is
+  // waiting or the keyboard cannot tell without taking it.
+  virtual std::optional<uint16_t> peek_key() { return std::nullopt; }
 };
 
 // A keyboard fed by tests (or by nothing, for a door without a console).
@@ -29,6 +33,10 @@ public:
     return key;
   }
   int wait_fd() const override { return -1; }
+  std::optional<uint16_t> peek_key() override {
+    if (keys_.empty()) return std::nullopt;
+    return keys_.front();
+  }
 
 private:
   std::deque<uint16_t> keys_;

@@ -14,15 +14,20 @@ public:
   virtual ~LinkDevice() = default;
   virtual LinkKind kind() const = 0;
   int fd() const { return in_fd_; }
+  // Where output goes (the same descriptor but for stdio).
+  int out_fd() const { return out_fd_; }
   bool gone() const { return gone_; }
   uint64_t write_calls() const { return write_calls_; }
 
   // Reads what is waiting without blocking: bytes read, 0 when none. Marks
   // the line gone on EOF or error.
   size_t read_some(uint8_t* buffer, size_t size);
-  // Writes all of it, waiting for room when the kernel is full. Marks the
-  // line gone (and drops the rest) when it cannot be written.
-  void write_all(const uint8_t* bytes, size_t size);
+  // Writes what the kernel takes now, never waiting: the bytes written, 0
+  // when it is full. Marks the line gone when it cannot be written.
+  size_t write_some(const uint8_t* bytes, size_t size);
+  // Bytes written but not yet gone out of the machine (sent on a serial
+  // line, read by a socket's peer), where the kernel tells; nullopt else.
+  std::optional<size_t> kernel_queued() const;
   // True when the descriptor reports data, hang-up or error right now.
   bool readable_now();
 

@@ -1,5 +1,6 @@
 // The caller on standard input and output: raw bytes, carrier lost at EOF of
-// input or a broken output pipe.
+// input or a broken output pipe. A terminal's settings and both descriptors'
+// flags are put back as found when the link closes.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -20,8 +21,13 @@ bool is_socket_fd(int fd) {
 
 class StdioDevice : public LinkDevice {
 public:
-  StdioDevice(int in_fd, int out_fd, bool tty_changed, const termios& original)
-      : LinkDevice(in_fd, out_fd), tty_changed_(tty_changed), original_(original) {}
+  StdioDevice(int in_fd, int out_fd, bool tty_changed, const termios& original, int in_flags,
+              int out_flags)
+      : LinkDevice(in_fd, out_fd),
+        tty_changed_(tty_changed),
+        original_(original),
+        in_flags_(in_flags),
+        out_flags_(out_flags) {}
   LinkKind kind() const override { return LinkKind::stdio; }
 
   // No DTR: dropping it ends the conversation (and a socket's connection).
@@ -35,18 +41,27 @@ public:
   void close() override {
     if (tty_changed_) tcsetattr(in_fd_, TCSANOW, &original_);
     tty_changed_ = false;
+    // The flags belong to descriptions the host shares with us; output
+    // first, so that input wins where both are one description.
+    if (out_flags_ >= 0) fcntl(out_fd_, F_SETFL, out_flags_);
+    if (in_flags_ >= 0) fcntl(in_fd_, F_SETFL, in_flags_);
+    in_flags_ = out_flags_ = -1;
     mark_gone();
   }
 
 private:
   bool tty_changed_;
   termios original_;
+  int in_flags_;
+  int out_flags_;
 };
 
 }  // namespace
 
 LinkOpen open_stdio_link(int in_fd, int out_fd) {
-  if (fcntl(in_fd, F_GETFL) < 0 || fcntl(out_fd, F_GETFL) < 0) {
+  const int in_flags = fcntl(in_fd, F_GETFL);
+  const int out_flags = fcntl(out_fd, F_GETFL);
+  if (in_flags < 0 || out_flags < 0) {
     LinkOpen result;
     result.error = OpenError::stdio_failed;
     result.detail = "standard input or output is closed";
@@ -61,9 +76,13 @@ LinkOpen open_stdio_link(int in_fd, int out_fd) {
     cfmakeraw(&raw);
     tty = tcsetattr(in_fd, TCSANOW, &raw) == 0;
   }
+  // Output never blocks: a caller who stops reading must not hold the door
+  // in a write.
+  fcntl(out_fd, F_SETFL, out_flags | O_NONBLOCK);
+  fcntl(in_fd, F_SETFL, in_flags | O_NONBLOCK);
   LinkOpen result;
-  result.link =
-      std::make_unique<CallerLink>(std::make_unique<StdioDevice>(in_fd, out_fd, tty, original), false);
+  result.link = std::make_unique<CallerLink>(
+      std::make_unique<StdioDevice>(in_fd, out_fd, tty, original, in_flags, out_flags), false);
   return result;
 }
 

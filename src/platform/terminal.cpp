@@ -65,11 +65,17 @@ void install_handlers() {
   struct sigaction sa {};
   sa.sa_handler = on_fatal_signal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : fatal_signals) {
-    struct sigaction before {};
-    sigaction(sig, nullptr, &before);
-    // A signal the program ignores (SIGHUP under nohup) stays ignored.
-    if (before.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+  for (size_t i = 0; i < std::size(fatal_signals); ++i) {
+    const int sig = fatal_signals[i];
+    const auto before = previous_actions[i].sa_handler;
+    // A signal the program ignores (SIGHUP under nohup) stays ignored; an
+    // end signal the program handles itself (to end in order) keeps its
+    // handler, whatever curses set meanwhile.
+    const bool end_signal = sig == SIGTERM || sig == SIGINT || sig == SIGHUP;
+    if (before == SIG_IGN || (end_signal && before != SIG_DFL))
+      sigaction(sig, &previous_actions[i], nullptr);
+    else
+      sigaction(sig, &sa, nullptr);
   }
   struct sigaction winch {};
   winch.sa_handler = on_winch;
@@ -129,17 +135,31 @@ std::optional<ConsoleChoice> parse_console_choice(std::string_view text) {
   return std::nullopt;
 }
 
+namespace {
+
+// Why `choice` does not call for the terminal, or null when it does.
+const char* not_wanted(ConsoleChoice choice, int caller_fd) {
+  if (choice == ConsoleChoice::none) return "no console asked for";
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    return "standard input and output are not a terminal";
+  if (choice == ConsoleChoice::automatic && caller_fd >= 0 &&
+      (same_file(caller_fd, STDIN_FILENO) || same_file(caller_fd, STDOUT_FILENO)))
+    return "the terminal is the caller's link";
+  return nullptr;
+}
+
+}  // namespace
+
+bool Terminal::present(ConsoleChoice choice, int caller_fd) {
+  return not_wanted(choice, caller_fd) == nullptr;
+}
+
 std::unique_ptr<Terminal> Terminal::open(ConsoleChoice choice, std::string* why, int caller_fd) {
   auto refuse = [why](const char* reason) {
     if (why) *why = reason;
     return std::unique_ptr<Terminal>();
   };
-  if (choice == ConsoleChoice::none) return refuse("no console asked for");
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-    return refuse("standard input and output are not a terminal");
-  if (choice == ConsoleChoice::automatic && caller_fd >= 0 &&
-      (same_file(caller_fd, STDIN_FILENO) || same_file(caller_fd, STDOUT_FILENO)))
-    return refuse("the terminal is the caller's link");
+  if (const char* reason = not_wanted(choice, caller_fd)) return refuse(reason);
   if (instance_open) return refuse("the terminal is already in use");
   std::unique_ptr<Terminal> terminal(new Terminal);
   if (!terminal->start(why)) return nullptr;
@@ -364,6 +384,11 @@ uint16_t Terminal::read_key() {
   uint16_t key = *ready_;
   ready_.reset();
   return key;
+}
+
+std::optional<uint16_t> Terminal::peek_key() {
+  if (!key_waiting()) return std::nullopt;
+  return ready_;
 }
 
 int Terminal::wait_fd() const { return input_closed_ ? -1 : STDIN_FILENO; }

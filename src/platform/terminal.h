@@ -28,6 +28,10 @@ public:
   // or output. Only one Terminal may exist at a time.
   static std::unique_ptr<Terminal> open(ConsoleChoice choice, std::string* why = nullptr,
                                         int caller_fd = -1);
+  // True when open() with the same arguments finds a terminal it should
+  // take: a failed open() then means the terminal cannot be used (TERM
+  // unset or unknown), not that there was none.
+  static bool present(ConsoleChoice choice, int caller_fd = -1);
   // Leaves the terminal as it was found.
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
@@ -56,8 +60,12 @@ public:
   bool key_waiting() override;
   uint16_t read_key() override;
   int wait_fd() const override;
+  std::optional<uint16_t> peek_key() override;
 
   bool has_colors() const { return colors_; }
+  // The terminal's size when it was last drawn on (or started).
+  int rows() const { return lines_; }
+  int columns() const { return columns_; }
 
 private:
   Terminal() = default;

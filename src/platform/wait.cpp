@@ -1,5 +1,6 @@
-// wait_for_input: flush, check what is already buffered, then poll() the
-// link and the keyboard until one has something or the time is up.
+// wait_for_input and wait_for_output: write what is queued, check what is
+// already there, then poll() the link, the keyboard and the end-signal pipe
+// until one has something or the time is up.
 #include "platform/wait.h"
 
 #include <poll.h>
@@ -11,18 +12,30 @@
 
 #include "platform/caller_link.h"
 #include "platform/clock.h"
+#include "platform/end_signals.h"
 #include "platform/keyboard.h"
 
 namespace valtren {
 
 namespace {
 
-std::optional<WaitResult> ready(CallerLink* link, LocalKeyboard* keyboard) {
+enum class Want { input, output };
+
+std::optional<WaitResult> ready(CallerLink* link, LocalKeyboard* keyboard, Want want) {
+  if (link) {
+    // Also telnet answers made while reading. Output "drained" into a line
+    // that is gone was dropped: that is a lost carrier.
+    bool drained = link->write_queued();
+    if (want == Want::output && drained)
+      return link->carrier_present() ? WaitResult::output_drained : WaitResult::carrier_lost;
+  }
   if (keyboard && keyboard->key_waiting()) return WaitResult::key;
   if (link) {
-    if (link->input_waiting()) return WaitResult::link_data;
+    if (want == Want::input && link->input_waiting()) return WaitResult::link_data;
+    // Reading is how a hang-up shows; what is read stays for later.
     if (!link->carrier_present()) return WaitResult::carrier_lost;
   }
+  if (pending_end_signal() != 0) return WaitResult::signal;
   return std::nullopt;
 }
 
@@ -32,14 +45,10 @@ int shorter(int a, int b) {
   return std::min(a, b);
 }
 
-}  // namespace
-
-WaitResult wait_for_input(CallerLink* link, LocalKeyboard* keyboard, int timeout_ms,
-                          Clock* test_clock) {
+WaitResult wait_for(CallerLink* link, LocalKeyboard* keyboard, int timeout_ms, Clock* test_clock,
+                    Want want) {
   if (test_clock && test_clock->simulated()) {
-    if (link) link->flush();
-    if (auto result = ready(link, keyboard)) return *result;
-    if (link) link->flush();
+    if (auto result = ready(link, keyboard, want)) return *result;
     test_clock->sleep_ms(timeout_ms < 0 ? 60000 : timeout_ms);
     return WaitResult::timeout;
   }
@@ -49,8 +58,7 @@ WaitResult wait_for_input(CallerLink* link, LocalKeyboard* keyboard, int timeout
   // sequence) is left out of the next poll for a moment, so it cannot spin.
   bool rest_keyboard = false;
   for (;;) {
-    if (link) link->flush();  // also telnet answers made while reading
-    if (auto result = ready(link, keyboard)) return *result;
+    if (auto result = ready(link, keyboard, want)) return *result;
 
     int slice = -1;
     if (timeout_ms >= 0) {
@@ -58,11 +66,17 @@ WaitResult wait_for_input(CallerLink* link, LocalKeyboard* keyboard, int timeout
       if (left <= 0) return WaitResult::timeout;
       slice = static_cast<int>(left);
     }
-    pollfd fds[2];
+    pollfd fds[4];
     int count = 0;
-    int link_fd = link ? link->wait_fd() : -1;
-    if (link_fd >= 0) fds[count++] = {link_fd, POLLIN, 0};
-    if (link) slice = shorter(slice, link->carrier_poll_ms());
+    if (link) {
+      // Waiting for output, input is read only while the link has room for
+      // it; the rest stays in the kernel and does not wake us.
+      int in_fd = link->wait_fd();
+      if (in_fd >= 0 && (want == Want::input || !link->input_full())) fds[count++] = {in_fd, POLLIN, 0};
+      int out_fd = link->output_fd();
+      if (out_fd >= 0 && link->queued_output() > 0) fds[count++] = {out_fd, POLLOUT, 0};
+      slice = shorter(slice, link->carrier_poll_ms());
+    }
     int key_fd = keyboard ? keyboard->wait_fd() : -1;
     int key_index = -1;
     if (key_fd >= 0) {
@@ -73,14 +87,27 @@ WaitResult wait_for_input(CallerLink* link, LocalKeyboard* keyboard, int timeout
         fds[count++] = {key_fd, POLLIN, 0};
       }
     }
+    if (int signal_fd = end_signal_fd(); signal_fd >= 0) fds[count++] = {signal_fd, POLLIN, 0};
     rest_keyboard = false;
-    if (poll(fds, count, slice) < 0 && errno != EINTR) {
+    if (poll(fds, static_cast<nfds_t>(count), slice) < 0 && errno != EINTR) {
       // Nothing sensible to poll (a bad descriptor): do not spin either.
       clock.sleep_ms(shorter(slice, 20));
     }
     if (key_index >= 0 && fds[key_index].revents != 0 && !keyboard->key_waiting())
       rest_keyboard = true;
   }
+}
+
+}  // namespace
+
+WaitResult wait_for_input(CallerLink* link, LocalKeyboard* keyboard, int timeout_ms,
+                          Clock* test_clock) {
+  return wait_for(link, keyboard, timeout_ms, test_clock, Want::input);
+}
+
+WaitResult wait_for_output(CallerLink& link, LocalKeyboard* keyboard, int timeout_ms,
+                           Clock* test_clock) {
+  return wait_for(&link, keyboard, timeout_ms, test_clock, Want::output);
 }
 
 }  // namespace valtren

@@ -30,8 +30,6 @@ TEST(Chat, BothSidesShowWhatEitherTypesAndF10Ends) {
   bool steps_ok = true;
   std::thread driver([&] {
     steps_ok = caller.wait_for(opening);
-    // One byte at a time: bytes that arrive while one is handled are
-    // dropped, as on the old kit.
     caller.type("h");
     steps_ok = steps_ok && caller.wait_for(std::string(opening) + "h");
     caller.type("i");
@@ -60,16 +58,23 @@ TEST(Chat, BothSidesShowWhatEitherTypesAndF10Ends) {
   EXPECT_EQ(call.screen.attribute(), 0x0F);  // chat does not put it back
 }
 
-TEST(Chat, BytesArrivingTogetherKeepOnlyTheFirstAndNulIsIgnored) {
+// A pasted line, or a line-mode client's whole line, arrives in one piece:
+// every byte is echoed and shown in order, line ends included, and the
+// sysop's Enter in between throws none of it away.
+TEST(Chat, BytesArrivingTogetherAreAllKeptAndNulIsIgnored) {
   PipeKeyboard keyboard;
   ConsoleCall call(FixtureCall{.remote = true}, &keyboard);
   CallerEnd& caller = *call.caller;
   bool steps_ok = true;
+  const std::string burst = std::string("abc\0", 4) + "Hello there\r\nsecond line\rthird\n";
   std::thread driver([&] {
     steps_ok = caller.wait_for(opening);
-    caller.type(std::string("\0", 1));
-    caller.type("abc");
-    steps_ok = steps_ok && caller.wait_for(std::string(opening) + "a");
+    caller.type(burst);
+    steps_ok = steps_ok && caller.wait_for("third\r\n");
+    caller.type("more ");
+    keyboard.press(keys::enter);
+    caller.type("after");
+    steps_ok = steps_ok && caller.wait_for("after");
     keyboard.press(keys::f10);
   });
   sysop_chat(call.state);
@@ -78,8 +83,27 @@ TEST(Chat, BytesArrivingTogetherKeepOnlyTheFirstAndNulIsIgnored) {
   flush_output(call.state);
   EXPECT_TRUE(caller.wait_for(closing));
   EXPECT_TRUE(steps_ok) << caller.received();
-  // "bc" came while "a" was handled and was purged; the NUL did nothing.
-  EXPECT_EQ(caller.received(), std::string(opening) + "a" + closing);
+  // The NUL did nothing; CR LF from the caller is one line end.
+  const std::string echoed = caller.received().substr(std::string(opening).size());
+  const std::string typed = "abcHello there\r\nsecond line\r\nthird\r\n";
+  ASSERT_EQ(echoed.substr(0, typed.size()), typed) << caller.received();
+  const std::string rest = echoed.substr(typed.size());
+  // The sysop's Enter falls before or after "more " as the two raced, but
+  // every byte of both is there.
+  EXPECT_TRUE(rest == "more \r\nafter" + std::string(closing) ||
+              rest == "\r\nmore after" + std::string(closing))
+      << rest;
+  // Three rows in a row on the local screen, as the caller sent them.
+  int row = 0;
+  while (row < 23 && call.screen.row_text(row).rfind("Sysop Breaking In", 0) != 0) ++row;
+  ASSERT_LT(row, 21) << call.screen.text_dump();
+  auto trimmed = [&](int r) {
+    std::string text = call.screen.row_text(r);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(trimmed(row), "Sysop Breaking In To Chat... abcHello there");
+  EXPECT_EQ(trimmed(row + 1), "second line");
+  EXPECT_EQ(trimmed(row + 2), "third");
 }
 
 TEST(Chat, NestedShellReturnsToChat) {

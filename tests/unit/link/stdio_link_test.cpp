@@ -1,8 +1,13 @@
-// The stdio link over pipes: input, EOF as carrier loss, a broken output
-// pipe, batching and hang-up.
+// The stdio link over pipes and a pty: input, EOF as carrier loss, a broken
+// output pipe, batching, hang-up, a reader who stops, and the descriptors
+// and terminal given back as found.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "link_test_support.h"
 #include "platform/caller_link.h"
@@ -81,6 +86,45 @@ TEST_F(StdioLink, HangUpEndsTheCallAndFlushesFirst) {
   link_->close();
   EXPECT_EQ(read_available(out_[0]), "");
   EXPECT_NE(fcntl(out_[1], F_GETFD), -1) << "the descriptors stay open";
+}
+
+TEST_F(StdioLink, AReaderWhoStopsNeverBlocksTheDoor) {
+  link_->send(std::string(1 << 20, 'x'));  // far more than a pipe holds
+  EXPECT_FALSE(link_->write_queued()) << "returned at once, the rest queued";
+  EXPECT_GT(link_->queued_output(), 0u);
+  EXPECT_TRUE(link_->carrier_present());
+  link_->flush(100);  // the way out waits only while bytes leave
+  EXPECT_FALSE(link_->carrier_present());
+  EXPECT_EQ(link_->queued_output(), 0u);
+  link_->close();
+  EXPECT_EQ(fcntl(out_[1], F_GETFL) & O_NONBLOCK, 0) << "not left non-blocking";
+  EXPECT_EQ(fcntl(in_[0], F_GETFL) & O_NONBLOCK, 0);
+}
+
+TEST(StdioLinkOpen, ATerminalAndItsFlagsAreGivenBackAsFound) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  const int flags_before = fcntl(slave, F_GETFL);
+  {
+    auto opened = open_stdio_link(slave, slave);
+    ASSERT_TRUE(opened) << opened.detail;
+    termios during{};
+    ASSERT_EQ(tcgetattr(slave, &during), 0);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw while the call runs";
+    EXPECT_NE(fcntl(slave, F_GETFL) & O_NONBLOCK, 0);
+    opened.link->send("bye");
+    opened.link->close();
+  }
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_EQ(fcntl(slave, F_GETFL), flags_before);
+  char buffer[8] = {};
+  EXPECT_EQ(read(master, buffer, sizeof buffer), 3);
+  close(master);
+  close(slave);
 }
 
 TEST(StdioLinkOpen, ClosedDescriptorRefused) {

@@ -1,5 +1,5 @@
-// wait_for_input: what wakes it, what it flushes, and that a keyboard which
-// wakes it without a key does not make it spin.
+// wait_for_input and wait_for_output: what wakes them, what they write,
+// and that a keyboard which wakes them without a key does not make them spin.
 #include "platform/wait.h"
 
 #include <fcntl.h>
@@ -7,11 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <thread>
 
 #include "link_test_support.h"
 #include "platform/caller_link.h"
 #include "platform/clock.h"
+#include "platform/end_signals.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
 
@@ -158,6 +160,80 @@ TEST_F(Wait, TestClockMovesInsteadOfBlocking) {
   EXPECT_EQ(clock.monotonic_ms(), 45000) << "no time passes when input is there";
   WallClock wall;  // a real clock changes nothing
   EXPECT_EQ(wait_for_input(link_.get(), nullptr, 10, &wall), WaitResult::link_data);
+}
+
+// Fills the link's line until the kernel takes no more: a caller who does
+// not read.
+void stall(CallerLink& link, int fd) {
+  int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  link.send(std::string(1 << 20, 'x'));
+  ASSERT_FALSE(link.write_queued());
+}
+
+TEST_F(Wait, OutputWaitEndsWhenAllHasLeft) {
+  link_->send("Menu: ");
+  EXPECT_EQ(wait_for_output(*link_, nullptr, 0), WaitResult::output_drained);
+  EXPECT_EQ(read_available(peer_), "Menu: ");
+
+  stall(*link_, link_->wait_fd());
+  const size_t queued = link_->queued_output();
+  std::thread reader([&] {
+    usleep(50000);
+    EXPECT_EQ(read_exactly(peer_, (1 << 20)).size(), size_t(1 << 20));
+  });
+  EXPECT_EQ(wait_for_output(*link_, nullptr, 60000), WaitResult::output_drained);
+  reader.join();
+  EXPECT_GT(queued, 0u);
+  EXPECT_EQ(link_->queued_output(), 0u);
+}
+
+TEST_F(Wait, OutputWaitThatCannotDrainEndsForKeyCarrierTimeOrSignal) {
+  stall(*link_, link_->wait_fd());
+  EXPECT_EQ(wait_for_output(*link_, nullptr, 30), WaitResult::timeout);
+
+  ScriptedKeyboard keyboard;
+  keyboard.push(keys::f8);
+  EXPECT_EQ(wait_for_output(*link_, &keyboard, 60000), WaitResult::key);
+  EXPECT_EQ(wait_for_output(*link_, nullptr, 30), WaitResult::timeout) << "keys not watched";
+
+  TestClock clock;
+  EXPECT_EQ(wait_for_output(*link_, nullptr, 45000, &clock), WaitResult::timeout);
+  EXPECT_EQ(clock.monotonic_ms(), 45000) << "a test clock moves instead of blocking";
+
+  std::thread sender([] {
+    usleep(50000);
+    note_end_signal(SIGTERM);
+  });
+  EXPECT_EQ(wait_for_output(*link_, nullptr, 60000), WaitResult::signal);
+  sender.join();
+  EXPECT_EQ(wait_for_input(link_.get(), nullptr, 60000), WaitResult::signal);
+  EXPECT_EQ(take_end_signal(), SIGTERM);
+  EXPECT_EQ(wait_for_output(*link_, nullptr, 0), WaitResult::timeout) << "taken";
+
+  // What the caller types meanwhile is kept, and a hang-up behind it seen.
+  write_text(peer_, "Q\r");
+  std::thread hang([&] {
+    usleep(50000);
+    close(peer_);
+    peer_ = -1;
+  });
+  EXPECT_EQ(wait_for_output(*link_, nullptr, 60000), WaitResult::carrier_lost);
+  hang.join();
+  EXPECT_EQ(link_->receive(), 'Q');
+}
+
+TEST_F(Wait, OutputStandingStillIsTimedByTheCallersClock) {
+  EXPECT_EQ(link_->output_still_ms(1000), 0) << "nothing queued";
+  stall(*link_, link_->wait_fd());
+  EXPECT_EQ(link_->output_still_ms(5000), 0) << "the first look starts the count";
+  EXPECT_EQ(link_->output_still_ms(65000), 60000);
+  read_available(peer_);  // the caller reads a little: output moved
+  link_->write_queued();
+  EXPECT_EQ(link_->output_still_ms(70000), 0);
+  EXPECT_EQ(link_->output_still_ms(71000), 1000);
+  link_->drop_line();  // or the close would wait a while for it
+  EXPECT_EQ(link_->output_still_ms(72000), 0);
 }
 
 }  // namespace
