@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "door/caller_output.h"
 #include "door/door_main.h"
 #include "door/door_state.h"
 #include "platform/cell_screen.h"
@@ -128,6 +127,25 @@ std::optional<int> parse_options(std::vector<std::string>& args, Options& option
   return std::nullopt;
 }
 
+// What a terminal smaller than the door's screen leaves out, or nothing.
+std::string small_terminal_notice(int columns, int rows) {
+  const int want_rows = valtren::CellScreen::rows, want_columns = valtren::CellScreen::cols;
+  if (rows >= want_rows && columns >= want_columns) return {};
+  std::string missing;
+  const int lost_rows = want_rows - rows;
+  if (lost_rows == 1)
+    missing = "its last row (the second status row) is not shown";
+  else if (lost_rows > 1)
+    missing = "its last " + std::to_string(lost_rows) + " rows (the status lines among them) are not shown";
+  if (columns < want_columns) {
+    if (!missing.empty()) missing += ", and ";
+    missing += "its last " + std::to_string(want_columns - columns) + " columns are not shown";
+  }
+  return "The terminal is " + std::to_string(columns) + "x" + std::to_string(rows) +
+         ", smaller than the door's " + std::to_string(want_columns) + "x" +
+         std::to_string(want_rows) + " screen: " + missing + ".\r\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,15 +196,11 @@ int main(int argc, char** argv) {
     state.terminal = terminal.get();
     state.link_options = options.link;
     if (!terminal) state.console_missing = why;
-    if (terminal && (terminal->rows() < valtren::CellScreen::rows ||
-                     terminal->columns() < valtren::CellScreen::cols)) {
-      char text[160];
-      std::snprintf(text, sizeof text,
-                    "The terminal is %dx%d; the door's screen is %dx%d, so its edge (the "
-                    "status lines' second row) is not shown.\r\n",
-                    terminal->columns(), terminal->rows(), valtren::CellScreen::cols,
-                    valtren::CellScreen::rows);
-      valtren::local_notice(state, text);
+    // The terminal shows this on its last row for a while; the sysop gets
+    // it again on standard error when the terminal is given back.
+    if (terminal) {
+      std::string small = small_terminal_notice(terminal->columns(), terminal->rows());
+      if (!small.empty()) state.sysop_notices.push_back(small);
     }
     status = valtren::run_door(state, options.positional);
     notices = std::move(state.sysop_notices);

@@ -12,17 +12,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/cp437.h"
 
 namespace valtren {
 namespace {
+
+constexpr auto small_notice_time = std::chrono::seconds(10);
 
 // One terminal per process; signal handlers can only reach it through these.
 volatile sig_atomic_t curses_active = 0;
@@ -210,6 +214,7 @@ bool Terminal::start(std::string* why) {
     decoder_.set_esc_timeout(std::chrono::milliseconds(std::atoi(delay)));
   lines_ = LINES;
   columns_ = COLS;
+  if (too_small()) small_notice_until_ = std::chrono::steady_clock::now() + small_notice_time;
   erase();
   invalidate();
   return true;
@@ -238,10 +243,32 @@ void Terminal::resize_if_needed() {
   struct winsize ws {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     resizeterm(ws.ws_row, ws.ws_col);
+  const bool was_small = too_small();
   lines_ = LINES;
   columns_ = COLS;
+  if (too_small() && !was_small)
+    small_notice_until_ = std::chrono::steady_clock::now() + small_notice_time;
   clearok(curscr, TRUE);
   invalidate();
+}
+
+bool Terminal::too_small() const {
+  return lines_ < CellScreen::rows || columns_ < CellScreen::cols;
+}
+
+void Terminal::draw_small_notice() {
+  std::string text = "Terminal " + std::to_string(columns_) + "x" + std::to_string(lines_) +
+                     " is smaller than " + std::to_string(CellScreen::cols) + "x" +
+                     std::to_string(CellScreen::rows) + ":";
+  if (lines_ < CellScreen::rows)
+    text += " " + std::to_string(CellScreen::rows - lines_) + " bottom row(s) not shown";
+  if (columns_ < CellScreen::cols)
+    text += std::string(lines_ < CellScreen::rows ? "," : "") + " " +
+            std::to_string(CellScreen::cols - columns_) + " right column(s) not shown";
+  text.resize(static_cast<size_t>(std::max(columns_, 1)), ' ');
+  attrset(A_REVERSE);
+  mvaddnstr(lines_ - 1, 0, text.c_str(), columns_);
+  attrset(A_NORMAL);
 }
 
 void Terminal::draw_cell(int row, int col, Cell cell) {
@@ -290,8 +317,14 @@ void Terminal::draw(const CellScreen& screen) {
     if (screen.bell_count() > drawn_bells_) ::beep();
     drawn_bells_ = screen.bell_count();
   }
+  const bool notice = too_small() && std::chrono::steady_clock::now() < small_notice_until_;
+  if (small_notice_shown_ && !notice) {
+    small_notice_shown_ = false;
+    invalidate();  // the row under the notice is drawn again
+  }
   if (drawn_valid_ && screen.version() == drawn_version_) return;
-  int rows = std::min<int>(CellScreen::rows, lines_);
+  // The notice keeps the terminal's last row while it shows.
+  int rows = std::min<int>(CellScreen::rows, notice ? lines_ - 1 : lines_);
   int cols = std::min<int>(CellScreen::cols, columns_);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
@@ -301,6 +334,10 @@ void Terminal::draw(const CellScreen& screen) {
       draw_cell(r, c, now);
       drawn = now;
     }
+  if (notice) {
+    draw_small_notice();
+    small_notice_shown_ = true;  // when it goes, everything is drawn again
+  }
   place_cursor(screen);
   drawn_version_ = screen.version();
   drawn_valid_ = true;

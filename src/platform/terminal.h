@@ -2,6 +2,7 @@
 // key words. Curses stays behind this header.
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -75,7 +76,15 @@ private:
   void draw_cell(int row, int col, Cell cell);
   void place_cursor(const CellScreen& screen);
 
+  bool too_small() const;
+  void draw_small_notice();
+
   KeyDecoder decoder_;
+  // A terminal smaller than the screen is told on its last row for a while
+  // after it starts or shrinks: the rest of the screen is otherwise
+  // silently missing.
+  std::chrono::steady_clock::time_point small_notice_until_{};
+  bool small_notice_shown_ = false;
   std::optional<uint16_t> ready_;
   bool colors_ = false;
   bool bright_colors_ = false;  // 16 colours, else bold for bright

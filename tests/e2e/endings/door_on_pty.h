@@ -130,6 +130,8 @@ public:
   bool console_expect(std::string_view text, int timeout_ms = 5000) {
     return expect(pty_out_, pty_pos_, text, timeout_ms);
   }
+  // Everything the console has shown so far.
+  const std::string& console_output() const { return pty_out_; }
   // Everything the caller has received since the last match.
   std::string caller_rest() const {
     return caller_on_pty_ ? pty_out_.substr(pty_pos_) : socket_out_.substr(socket_pos_);
