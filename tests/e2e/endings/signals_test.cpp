@@ -114,6 +114,26 @@ TEST(DoorSignals, OverASocketTheCallerHearsTheGoodbye) {
   }
 }
 
+TEST(DoorSignals, TheSysopsTerminalComesBackAsFound) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(name_of(sig));
+    DoorBoard b;
+    b.write();
+    PtyDoorRun run{b.door, {b.host.string(), "YES"}, {{"TZ", "UTC"}, {"TERM", "xterm"}}, false};
+    PtyDoor door(run);
+    ASSERT_TRUE(door.caller_expect("[L51] "));
+    door.caller_types("\r");
+    ASSERT_TRUE(door.caller_expect("[L31] "));
+    ASSERT_TRUE(door.console_expect("\x1b[?1049h")) << "curses has the terminal";
+    EXPECT_FALSE(PtyDoor::same(door.settings_now(), door.settings_at_start()));
+    kill(door.pid(), sig);
+    EXPECT_EQ(door.wait_exit(), sig == SIGHUP ? 0 : 128 + sig);
+    EXPECT_TRUE(PtyDoor::same(door.settings_now(), door.settings_at_start()));
+    EXPECT_EQ(door.flags_now(), door.flags_at_start());
+    EXPECT_TRUE(door.console_expect("\x1b[?1049l")) << "off the alternate screen";
+  }
+}
+
 // The telnet daemon going away closes the pty: the kernel's own SIGHUP.
 TEST(DoorSignals, ThePtyClosingIsALostCarrier) {
   DoorBoard b;
