@@ -4,7 +4,8 @@
 #include "door/door_port.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <optional>
+#include <string>
 
 #include "door/call_guards.h"
 #include "door/caller_input.h"
@@ -44,7 +45,8 @@ bool run_waiting_function_key(DoorState& state) {
   return true;
 }
 
-[[noreturn]] void end_stalled_call(DoorState& state, const char* why) {
+// The sysop is told why, then the line counts as lost.
+[[noreturn]] void end_stalled_call(DoorState& state, const std::string& why) {
   local_notice(state, why);
   if (state.link) state.link->drop_line();
   end_as_carrier_loss(state);
@@ -138,15 +140,11 @@ void flush_output(DoorState& state) {
     if (over_time && link->output_progress() != first_progress) check_time_limit(state);
     const int64_t patience =
         over_time || state.time_expired ? CallerLink::closing_patience_ms : stall_ms;
-    if (still >= patience) {
-      char why[96];
-      if (over_time)
-        std::snprintf(why, sizeof why, "Time limit passed while the caller's output stood still\r\n");
-      else
-        std::snprintf(why, sizeof why, "The caller's output stood still for %lld seconds\r\n",
-                      static_cast<long long>(still / 1000));
-      end_stalled_call(state, why);
-    }
+    if (still >= patience)
+      end_stalled_call(state, over_time ? std::string("Time limit passed while the caller's "
+                                                      "output stood still\r\n")
+                                        : "The caller's output stood still for " +
+                                              std::to_string(still / 1000) + " seconds\r\n");
     LocalKeyboard* keyboard = run_waiting_function_key(state) ? &state.keyboard : nullptr;
     // A key's action may have ended the call or taken the link.
     link = live_link(state);

@@ -58,17 +58,24 @@ int main(int argc, char** argv) {
   }
   CellScreen screen;
   ManagerResult result;
+  int ended_by = 0;
+  bool finished = false;  // the menu was left and the save made
   try {
     WindowKit kit(screen, *terminal, terminal.get());
     result = manager_main(kit);
+    finished = true;
   } catch (const EndedBySignal& ended) {
-    result = ManagerResult{128 + ended.signal, ""};
+    ended_by = ended.signal;
   }
   // One that came during the save let it finish; it still decides the status.
-  if (const int sig = take_end_signal(); sig != 0 && result.status < 128)
-    result.status = 128 + sig;
+  if (const int sig = take_end_signal(); sig != 0 && ended_by == 0) ended_by = sig;
   terminal.reset();
   std::fputs(result.output.c_str(), stdout);
   std::fflush(stdout);
+  if (ended_by != 0) {
+    std::cerr << "valmgr: ended by " << end_signal_name(ended_by)
+              << (finished ? "" : "; nothing was saved") << "\n";
+    return 128 + ended_by;
+  }
   return result.status;
 }

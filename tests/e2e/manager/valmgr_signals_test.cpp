@@ -59,10 +59,11 @@ TEST(ValmgrSignals, EndInOrderWithoutSavingAndGiveTheTerminalBack) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   struct Case {
     int sig;
+    const char* name;
     const char* where;  // the screen the edit is made in
-  } cases[] = {{SIGTERM, "limits"}, {SIGINT, "users"}, {SIGHUP, "limits"}};
+  } cases[] = {{SIGTERM, "SIGTERM", "limits"}, {SIGINT, "SIGINT", "users"}, {SIGHUP, "SIGHUP", "limits"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.sig) + " in " + c.where);
+    SCOPED_TRACE(std::string(c.name) + " in " + c.where);
     SampleBoard board;
     const auto cfg_before = file_bytes(board.cfg());
     const auto inf_before = file_bytes(board.inf());
@@ -83,6 +84,9 @@ TEST(ValmgrSignals, EndInOrderWithoutSavingAndGiveTheTerminalBack) {
     pane.signal(c.sig);
     EXPECT_EQ(pane.status(), std::to_string(128 + c.sig));
     ASSERT_TRUE(pane.wait_for("SHELL PROMPT BACK")) << pane.capture();
+    EXPECT_NE(pane.capture().find(std::string("valmgr: ended by ") + c.name + "; nothing was saved"),
+              std::string::npos)
+        << pane.capture();
     EXPECT_EQ(TmuxSession::first_line(pane.file("after")),
               TmuxSession::first_line(pane.file("before")));
     EXPECT_FALSE(TmuxSession::first_line(pane.file("before")).empty());
