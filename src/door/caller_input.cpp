@@ -102,6 +102,9 @@ void read_line_remote(DoorState& state, int max_chars, Echo echo) {
       char b = static_cast<char>(bell);
       send_bytes(state, std::string_view(&b, 1));
     }
+    // A caller who types without reading meets the output's guards here,
+    // before the echoes and bells pile up.
+    drain_backed_up_output(state);
   }
   state.input_line = answer;
   check_time_limit(state);

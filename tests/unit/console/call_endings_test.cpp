@@ -157,5 +157,29 @@ TEST(StalledCaller, AFunctionKeyRunsWhileOutputWaitsATypedKeyIsKept) {
   EXPECT_NE(notices_of(call).find("stood still"), std::string::npos);
 }
 
+// The caller types on and on and never reads: the door's echoes and bells
+// meet the stall time-out too, and the door stops taking input meanwhile.
+TEST(StalledCaller, ACallerWhoTypesWithoutReadingIsEndedToo) {
+  ConsoleCall call(FixtureCall{.remote = true});
+  int small = 4096;
+  setsockopt(call.state.link->wait_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  constexpr size_t offered = 4 << 20;
+  size_t taken = 0;
+  std::thread typist([&] {
+    const std::string keys(4096, 'x');
+    while (taken < offered) {
+      ssize_t n = ::send(call.caller->fd(), keys.data(), keys.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;  // the door let go of the line
+      taken += size_t(n);
+    }
+  });
+  EXPECT_EQ(status_of([&] { read_line(call.state, 2); }), 0);
+  typist.join();
+  EXPECT_LT(taken, offered) << "the door went on reading keys it could not echo";
+  EXPECT_NE(notices_of(call).find("The caller's output stood still for 120 seconds"),
+            std::string::npos)
+      << notices_of(call);
+}
+
 }  // namespace
 }  // namespace valtren
