@@ -4,6 +4,7 @@
 #include "door/door_port.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -55,11 +56,18 @@ bool run_waiting_function_key(DoorState& state) {
 }  // namespace
 
 void open_port(DoorState& state) {
+  // A terminal that is there but cannot be used is said, never hidden.
+  const std::string unusable = "valtren: cannot use the terminal: " + state.console_missing;
   if (state.local_mode) {
     if (state.console_missing.empty()) return;
-    local_notice(state, "A local call needs the sysop's terminal (" + state.console_missing + ")\n");
+    local_notice(state, state.console_unusable
+                            ? unusable + "\n"
+                            : "valtren: a local call needs the sysop's terminal (" +
+                                  state.console_missing + ")\n");
     end_call(state, static_cast<int>(OpenError::no_console));
   }
+  if (state.console_unusable)
+    std::fprintf(stderr, "%s; the call goes on without the console\n", unusable.c_str());
   std::string_view rate(reinterpret_cast<const char*>(state.pcboard_sys.data()) +
                             pcboard_offsets::port_speed,
                         5);

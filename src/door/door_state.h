@@ -80,8 +80,10 @@ struct DoorState {
   Clock& clock;
   Terminal* terminal = nullptr;  // shows `screen`; null without a console
   // Why the door has no console, set by main() when it has none; a local
-  // call cannot go on without one (nobody could type).
+  // call cannot go on without one (nobody could type). Unusable: there is a
+  // terminal, but it could not be started (TERM unset or unknown).
   std::string console_missing;
+  bool console_unusable = false;
   LinkOptions link_options;      // from the command line
   PortOpener open_link;          // overrides link_options when set
   std::unique_ptr<CallerLink> link;  // the open caller's line; null in local mode

@@ -178,11 +178,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "valtren: no console: %s\n", why.c_str());
     return 2;
   }
-  // A terminal that is there but cannot be used is said at once; a local
-  // call then ends where its line would open, a remote one goes on.
-  if (!terminal && valtren::Terminal::present(options.console, caller_fd))
-    std::fprintf(stderr, "valtren: cannot use the terminal: %s; going on without the console\n",
-                 why.c_str());
   valtren::ScriptedKeyboard no_keys;
   valtren::LocalKeyboard& keyboard =
       terminal ? static_cast<valtren::LocalKeyboard&>(*terminal) : no_keys;
@@ -195,7 +190,12 @@ int main(int argc, char** argv) {
     valtren::DoorState state(screen, keyboard, clock);
     state.terminal = terminal.get();
     state.link_options = options.link;
-    if (!terminal) state.console_missing = why;
+    // Said where the call's line opens: a local call ends there, a remote
+    // one goes on without the console.
+    if (!terminal) {
+      state.console_missing = why;
+      state.console_unusable = valtren::Terminal::present(options.console, caller_fd);
+    }
     // The terminal shows this on its last row for a while; the sysop gets
     // it again on standard error when the terminal is given back.
     if (terminal) {

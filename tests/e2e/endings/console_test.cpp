@@ -28,14 +28,12 @@ TEST(Console, AnUnusableTerminalIsSaidAndALocalCallEnds) {
     std::string errors;
   } cases[] = {
       {"remote caller, unknown TERM", false, "unknown", {}, 0,
-       "valtren: cannot use the terminal: the terminal type unknown is unknown; going on "
-       "without the console\n"},
+       "valtren: cannot use the terminal: the terminal type unknown is unknown; the call goes "
+       "on without the console\n"},
       {"local call, unknown TERM", true, "unknown", {}, 14,
-       "valtren: cannot use the terminal: the terminal type unknown is unknown; going on "
-       "without the console\n"
-       "A local call needs the sysop's terminal (the terminal type unknown is unknown)\n"},
+       "valtren: cannot use the terminal: the terminal type unknown is unknown\n"},
       {"local call, no console asked for", true, "xterm", {"--console", "none"}, 14,
-       "A local call needs the sysop's terminal (no console asked for)\n"},
+       "valtren: a local call needs the sysop's terminal (no console asked for)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -48,6 +46,7 @@ TEST(Console, AnUnusableTerminalIsSaidAndALocalCallEnds) {
       ASSERT_TRUE(door.caller_expect("[L51] ")) << door.errors();
       door.caller_types("\r");
       ASSERT_TRUE(door.caller_expect("[L31] "));
+      EXPECT_EQ(door.errors(), c.errors) << "said at once, while the call goes on";
       door.caller_types("Q\r");
     }
     EXPECT_EQ(door.wait_exit(), c.status);
