@@ -320,9 +320,12 @@ TEST(LimitsScreen, EditingACutBytesValueStoresItsFirstNineCharacters) {
   m.write_config(config);
   m.press('s');
   for (int i = 0; i < 3; ++i) m.press(keys::tab);
+  // "-12345678" shows; the sysop changes its last digit.
+  m.press(keys::end);
+  m.press('7');
   m.press(keys::enter);
   m.run();
-  EXPECT_EQ(m.saved().max_bytes_per_day[0], -12345678);
+  EXPECT_EQ(m.saved().max_bytes_per_day[0], -12345677);
 }
 
 TEST(LimitsScreen, ColoursOfTableHeadingsAndTheEditedField) {

@@ -118,7 +118,9 @@ TEST(UsersInfOpen, MissingFile) {
   TempDir dir;
   UsersInf inf;
   EXPECT_EQ(inf.open((dir / "USERS.INF").string(), 3),
-            std::vector<std::string>{"Can't Open USERS.INF File"});
+            (std::vector<std::string>{
+                "Can't Open USERS.INF File",
+                (dir / "USERS.INF").string() + ": opening for update: No such file or directory"}));
   EXPECT_EQ(inf.open("", 3), std::vector<std::string>{"Can't Open USERS.INF File"});
   EXPECT_FALSE(inf.read_record(0));
   EXPECT_FALSE(inf.write_current());
