@@ -2,9 +2,6 @@
 // and menu, the screens behind it, and the save when the sysop leaves.
 #include "manager/manager_main.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "manager/error_window.h"
 #include "manager/limits_screen.h"
 #include "manager/paths_screen.h"
@@ -39,7 +36,9 @@ MenuSpec main_menu_spec() {
 }  // namespace
 
 ConfigRecord load_manager_config(const std::filesystem::path& file) {
-  auto bytes = read_file_bytes(file);
+  // One record's worth: a device or an endless file in its place must not
+  // keep the manager reading.
+  auto bytes = read_bytes_at(file, 0, ConfigRecord::size);
   if (!bytes) return default_config_record();
   return load_config_record(*bytes);
 }
@@ -90,7 +89,9 @@ ManagerResult manager_main(WindowKit& kit, const std::filesystem::path& work_dir
 
   if (FileStatus saved = save_manager_config(cfg, state.config); !saved) {
     result.output = "Cannot Write VALTREN.CFG";
-    result.errors = "valmgr: " + saved.error->text + "\n";
+    // The message has no line end of its own; the reason starts on a line
+    // of its own where both reach the same terminal.
+    result.errors = "\nvalmgr: " + saved.error->text + "\n";
     result.status = 1;
   }
   kit.close_window(menu_window);
