@@ -116,7 +116,7 @@ TEST(ValconvFailures, EachSaysWhatFailedAndWhyAndLeavesTheFileAsItWas) {
                                   c.unprivileged ? std::optional<uid_t>(65534) : std::nullopt);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output, c.output);
-    EXPECT_EQ(r.errors, "valconv: VALTREN.CFG: " + c.reason + "\n");
+    EXPECT_EQ(r.errors, "\nvalconv: VALTREN.CFG: " + c.reason + "\n");
     EXPECT_EQ(file_bytes(dir / "VALTREN.CFG"), old);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VALTREN.CFG"});
   }
