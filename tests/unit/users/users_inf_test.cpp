@@ -150,6 +150,33 @@ TEST(UsersInfRecords, WriteCurrentPutsTheBankRecordAtItsOffsetOnly) {
   EXPECT_EQ(after, expected);
 }
 
+// USERS.INF cut short while the screen has it open (the host packing its
+// files): the write-back finds the record gone, writes nothing, keeps the
+// bank record in memory and says what happened.
+TEST(UsersInfRecords, AWriteBackIntoARecordTheFileNoLongerHoldsWritesNothing) {
+  TempDir dir;
+  TestBoard board = TestBoard::with_users(5);
+  write_file(dir / "USERS.INF", board.users_inf_bytes());
+  UsersInf inf;
+  ASSERT_TRUE(inf.open((dir / "USERS.INF").string(), 5).empty());
+  ASSERT_TRUE(inf.read_record(4));
+  inf.bank.time_balance = 999;
+  std::filesystem::resize_file(dir / "USERS.INF", board.record_offset(4) + 40);
+  const auto cut = file_bytes(dir / "USERS.INF");
+
+  WriteBack written = inf.write_current();
+  EXPECT_FALSE(written);
+  EXPECT_EQ(written.failure,
+            (std::vector<std::string>{
+                "Cannot write the bank record of USER 0005 (record 5) to USERS.INF",
+                (dir / "USERS.INF").string() +
+                    ": reading the record before writing it: the file ends inside it",
+                "Nothing was written; the record stays on screen as it is"}));
+  EXPECT_EQ(inf.bank.time_balance, 999);
+  EXPECT_EQ(inf.current_record(), 4);
+  EXPECT_EQ(file_bytes(dir / "USERS.INF"), cut);
+}
+
 TEST(UsersInfRecords, NothingIsWrittenAfterAFailedRead) {
   TempDir dir;
   TestBoard board = TestBoard::with_users(5);
