@@ -207,7 +207,9 @@ TEST(ValmgrFailures, AFailedSaveNamesTheFileTheStepAndTheReasonAndLeavesTheOldFi
     EXPECT_EQ(pane.status(), "STATUS=1");
     EXPECT_TRUE(pane.wait_for("Cannot Write VALTREN.CFG")) << pane.capture();
     EXPECT_TRUE(pane.wait_for(c.reason)) << pane.capture();
-    if (regular) EXPECT_EQ(file_bytes(board.cfg()), cfg_before);
+    if (regular) {
+      EXPECT_EQ(file_bytes(board.cfg()), cfg_before);
+    }
     EXPECT_EQ(fs::is_symlink(board.cfg()), !regular);
     names_before.insert("TEST.$$$");
     auto names_after = names_in(board.dir / "door");
