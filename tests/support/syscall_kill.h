@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace valtren::testing {
@@ -51,6 +52,14 @@ inline std::vector<SyscallPoint> read_trace(const std::filesystem::path& file) {
   return points;
 }
 
+// LeakSanitizer cannot work under ptrace: a sanitized program traced by
+// strace runs with leak checking off (ASAN_OPTIONS, kept as it was besides).
+inline std::pair<std::string, std::string> traced_sanitizer_options() {
+  const char* now = std::getenv("ASAN_OPTIONS");
+  return {"ASAN_OPTIONS",
+          now && *now ? std::string(now) + ":detect_leaks=0" : std::string("detect_leaks=0")};
+}
+
 // strace's arguments (after its own path) that kill the traced program with
 // SIGKILL as it enters `point`.
 inline std::vector<std::string> kill_at(const SyscallPoint& point) {
@@ -58,10 +67,12 @@ inline std::vector<std::string> kill_at(const SyscallPoint& point) {
           "inject=" + point.name + ":signal=KILL:when=" + std::to_string(point.nth)};
 }
 
-// The same as one shell word list, for a script line.
-inline std::string kill_at_command(const std::string& strace, const SyscallPoint& point) {
-  std::string command = "'" + strace + "'";
-  for (const std::string& a : kill_at(point)) command += " '" + a + "'";
+// A shell command line that runs what follows it under strace with `args`
+// (and the sanitizer options above), for a script line.
+inline std::string strace_command(const std::string& strace, const std::vector<std::string>& args) {
+  const auto [name, value] = traced_sanitizer_options();
+  std::string command = "env '" + name + "=" + value + "' '" + strace + "'";
+  for (const std::string& a : args) command += " '" + a + "'";
   return command;
 }
 

@@ -68,6 +68,7 @@ ProgramResult run_valconv(const fs::path& dir, const std::vector<std::string>& s
     run.program = valconv;
   } else {
     run.program = testing::strace_program();
+    run.env.push_back(testing::traced_sanitizer_options());
     run.args = strace_args;
     run.args.push_back(valconv);
   }

@@ -130,7 +130,8 @@ TEST(ValmgrFailures, AFailedWriteBackKeepsTheRecordOnScreenAndUsersInfAsItWas) {
     const auto inf_before = file_bytes(board.inf());
     const auto cfg_before = file_bytes(board.cfg());
     ManagerPane pane(board.dir.path());
-    ASSERT_TRUE(pane.start("", "'" + strace + "' -qq -o /dev/null -e inject=" + c.inject));
+    ASSERT_TRUE(pane.start(
+        "", testing::strace_command(strace, {"-qq", "-o", "/dev/null", "-e", "inject=" + c.inject})));
     ASSERT_TRUE(pane.wait_for(menu_exit)) << pane.capture();
     pane.keys({"u"});
     ASSERT_TRUE(pane.wait_for("Record Number: 1     of  25")) << pane.capture();
@@ -173,10 +174,13 @@ TEST(ValmgrFailures, AFailedSaveNamesTheFileTheStepAndTheReasonAndLeavesTheOldFi
        [](SampleBoard& b) { open_board_to_nobody(b, false); }, as_nobody, false,
        "valmgr: ./VALTREN.CFG: creating the new file: Permission denied"},
       {"the disk fails to flush", [](SampleBoard&) {},
-       "'" + strace + "' -qq -o /dev/null -e inject=fsync:error=EIO", true,
+       testing::strace_command(strace, {"-qq", "-o", "/dev/null", "-e", "inject=fsync:error=EIO"}),
+       true,
        "valmgr: ./VALTREN.CFG: flushing the new contents to disk: Input/output error"},
       {"the disk is full", [](SampleBoard&) {},
-       "'" + strace + "' -qq -o /dev/null -e inject=pwrite64:error=ENOSPC", true,
+       testing::strace_command(strace,
+                               {"-qq", "-o", "/dev/null", "-e", "inject=pwrite64:error=ENOSPC"}),
+       true,
        "valmgr: ./VALTREN.CFG: writing the new contents: No space left on device"},
       {"VALTREN.CFG is a link to /dev/full",
        [](SampleBoard& b) {
@@ -260,7 +264,8 @@ TEST(ValmgrKilled, AtEachCallOfTheSaveLeavesOldOrNewBytesAndNoLeftoverAfterTheNe
   };
 
   const fs::path trace = board.dir / "save.trace";
-  ASSERT_EQ(session("'" + strace + "' -qq -o '" + trace.string() + "'", true), "STATUS=0");
+  ASSERT_EQ(session(testing::strace_command(strace, {"-qq", "-o", trace.string()}), true),
+            "STATUS=0");
   const auto new_bytes = file_bytes(board.cfg());
   ASSERT_NE(new_bytes, old_bytes);
   ASSERT_EQ(new_bytes[0], 50);
@@ -271,7 +276,7 @@ TEST(ValmgrKilled, AtEachCallOfTheSaveLeavesOldOrNewBytesAndNoLeftoverAfterTheNe
   for (const testing::SyscallPoint& point : points) {
     SCOPED_TRACE(point.line);
     testing::write_file(board.cfg(), old_bytes);
-    EXPECT_EQ(session(testing::kill_at_command(strace, point), true),
+    EXPECT_EQ(session(testing::strace_command(strace, testing::kill_at(point)), true),
               "STATUS=" + std::to_string(128 + 9));
     const auto after = file_bytes(board.cfg());
     EXPECT_TRUE(after == old_bytes || after == new_bytes);
