@@ -1,7 +1,7 @@
 // The five bank services. Minutes are reckoned in 16 bits and bytes in 32,
-// wrapping as the host's fields do. A transaction writes the host files at
-// once, all or nothing, the side that takes value away first; refusals
-// write nothing.
+// as the host's fields are, with every amount cut so that no field wraps.
+// A transaction writes the host files at once, all or nothing, the side
+// that takes value away first; refusals write nothing.
 #include "door/bank_services.h"
 
 #include <algorithm>
@@ -61,6 +61,11 @@ int32_t ask_bytes(DoorState& state, int k, int32_t most) {
   auto n = static_cast<int32_t>(ask_amount(state, k, 9));
   return n > most ? most : n;
 }
+
+// How far a signed count can rise, or fall, before it wraps.
+int64_t room_up(int64_t value, int64_t top) { return std::max<int64_t>(0, top - value); }
+int64_t room_down(int64_t value, int64_t bottom) { return std::max<int64_t>(0, value - bottom); }
+constexpr int64_t max16 = INT16_MAX, min16 = INT16_MIN, max32 = INT32_MAX, min32 = INT32_MIN;
 
 // What a transaction changes in memory, as it was before the change.
 struct Before {
@@ -128,6 +133,8 @@ void store_time(DoorState& state) {
   if (n > state.minutes_left) return refuse(state, 33);
   if (n < 1) return;
   int16_t room = add16(lim.minutes_to_store, -bank.time_balance);
+  // The host's adjustment word falls by n as well; it must not wrap.
+  room = static_cast<int16_t>(std::min<int64_t>(room, room_down(host_minute_adjust(state), min16)));
   if (room <= 0) return refuse(state, 35);
   if (n > room) n = room;
   Before before = before_change(state);
@@ -174,6 +181,14 @@ void withdraw_time(DoorState& state) {
       new_line(state);
     }
   }
+  // Every 16-bit count the withdrawal raises keeps below 32767: the minutes
+  // left would otherwise wrap negative and end the call as out of time. The
+  // amount offered is cut rather than the counts widened, because the host
+  // takes the call's length back through a 16-bit word.
+  int64_t most = std::min({room_up(state.minutes_left, max16), room_up(state.minutes_adjust, max16),
+                           room_up(host_minute_adjust(state), max16),
+                           room_up(bank.time_used_today, max16)});
+  avail = static_cast<int32_t>(std::min<int64_t>(avail, most));
   state.last_minutes = static_cast<int16_t>(avail);
   auto n = static_cast<int16_t>(ask_amount(state, 39, 5));
   if (n > avail) n = static_cast<int16_t>(avail);
@@ -207,6 +222,9 @@ void withdraw_bytes(DoorState& state) {
   int32_t avail = lim.bytes_per_day > bank.bytes_balance
                       ? bank.bytes_balance
                       : sub32(lim.bytes_per_day, bank.bytes_used_today);
+  // Neither today's withdrawn count nor the downloaded count may wrap.
+  avail = static_cast<int32_t>(std::min({int64_t{avail}, room_up(bank.bytes_used_today, max32),
+                                         room_down(bytes_downloaded_today(state), min32)}));
   if (avail < 1) return refuse(state, 43);
   int32_t n = ask_bytes(state, 44, avail);
   if (n < 1) return;
@@ -232,6 +250,9 @@ void store_bytes(DoorState& state) {
   int32_t room = unlimited ? 999999999 : bytes_left_today(state);
   int32_t under_limit = sub32(lim.bytes_to_store, bank.bytes_balance);
   if (under_limit < room) room = under_limit;
+  // The count of bytes downloaded today rises by the amount: with an
+  // unlimited allowance nothing else keeps it from wrapping negative.
+  room = static_cast<int32_t>(std::min<int64_t>(room, room_up(bytes_downloaded_today(state), max32)));
   if (room < 1) return refuse(state, 48);
   int32_t n = ask_bytes(state, 49, room);
   new_line(state);

@@ -1,6 +1,7 @@
 // Host-file writes of the real door that fail or are cut short: files the
-// door may not write (as an unprivileged user), a full device, and a write
-// made to fail or the door killed at each write of a call (strace).
+// door may not write (as an unprivileged user), a full device, a write
+// made to fail or the door killed at each write of a call (strace), and
+// the amounts near the top of a field that used to wrap.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -19,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const char* libfaketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 const char* nothing_changed = "Sorry, this could not be saved: nothing was changed.";
 
 bool have_program(const char* name) {
@@ -298,6 +300,50 @@ TEST(AllOrNothing, KilledAtAnyWriteTheCallerNeverGainsMinutesOrBytes) {
     ++kill_points;
   }
   EXPECT_EQ(kill_points, 16) << "three writes for each minute transaction, two for each of bytes";
+}
+
+// The minutes left of a call stay below 32768: a withdrawal offers only
+// what fits, and completes.
+TEST(AllOrNothing, WithdrawingMinutesNearTheTopOfTheCountCompletes) {
+  DoorBoard b;
+  b.set_minutes_left(32760);
+  b.bank.time_balance = 100;
+  b.write();
+  DoorRun run = door_run(b);
+  run.env.push_back({"LD_PRELOAD", libfaketime});
+  run.env.push_back({"FAKETIME", "2025-06-01 12:00:00"});  // stands still
+  DoorSession s(run);
+  ASSERT_TRUE(s.to_menu());
+  s.command("WT");
+  ASSERT_TRUE(s.answer("[L39] avail 7 ", "10"));
+  ASSERT_TRUE(s.caller.expect("[L31] "));
+  EXPECT_EQ(s.caller.skipped().find("Time Limit"), std::string::npos);
+  s.command("D");
+  ASSERT_TRUE(s.caller.expect("[L11] 32767\r\n"));
+  ASSERT_TRUE(s.pause_to_menu());
+  EXPECT_EQ(s.quit(), 0);
+  BankRecord bank = b.bank_now();
+  EXPECT_EQ(bank.time_balance, 93);
+  EXPECT_EQ(bank.time_used_today, 7);
+  EXPECT_EQ(b.minute_adjust_now(), 7);
+}
+
+// With an unlimited allowance only the top of the downloaded-today count
+// limits a store of bytes.
+TEST(AllOrNothing, StoringBytesNeverWrapsTheDownloadedCount) {
+  DoorBoard b;
+  b.set_allowance(32767);
+  b.set_downloaded_today(INT32_MAX - 647);
+  b.write();
+  DoorSession s(b);
+  ASSERT_TRUE(s.to_menu());
+  s.command("SB");
+  ASSERT_TRUE(s.answer("[L49] room 647 ", "1000"));
+  ASSERT_TRUE(s.caller.expect("[L50] stored 647"));
+  ASSERT_TRUE(s.pause_to_menu());
+  EXPECT_EQ(s.quit(), 0);
+  EXPECT_EQ(b.downloaded_today_now(), INT32_MAX);
+  EXPECT_EQ(b.bank_now().bytes_balance, 647);
 }
 
 }  // namespace
