@@ -30,12 +30,13 @@ std::string field_text(std::span<const uint8_t> image, int at, int size) {
   return std::string(p, strnlen(p, static_cast<std::size_t>(size)));
 }
 
-// The text back into its field: its characters and a terminating zero when
-// there is room; bytes after the zero stay as they were.
+// The text back into its field, the rest of the field cleared: a shorter
+// text must not leave the tail of the old one (a password's) in the file.
 void put_field_text(std::span<uint8_t> image, int at, int size, const std::string& text) {
-  std::size_t n = std::min(text.size(), static_cast<std::size_t>(size));
+  std::size_t width = static_cast<std::size_t>(size);
+  std::size_t n = std::min(text.size(), width);
   std::memcpy(image.data() + at, text.data(), n);
-  if (n < static_cast<std::size_t>(size)) image[at + n] = 0;
+  std::memset(image.data() + at + n, 0, width - n);
 }
 
 // A blank-padded PCBOARD.SYS text, cut at a zero byte and trailing blanks.

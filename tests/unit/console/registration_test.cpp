@@ -277,6 +277,33 @@ TEST(Registration, UsersSysMissingIsReportedAndTheCallGoesOn) {
       << call.screen.text_dump();
 }
 
+// A shorter text leaves nothing of the longer one it replaces: the rest of
+// every text field the door writes is zero, so no old password can be read
+// from the file; the bytes of the record the door does not write stay.
+TEST(Registration, AShorterTextLeavesNoTailOfTheOldOne) {
+  ConsoleCall call;
+  const auto before = call.users_file();
+  type(call.scripted, "abc");    // over OLDSECRET
+  type(call.scripted, "ROME");   // over SPRINGFIELD, IL
+  for (int i = 0; i < 6; ++i) call.scripted.push(keys::enter);
+
+  dispatch_sysop_key(call.state, keys::f6);
+
+  const auto after = call.users_file();
+  ASSERT_EQ(after.size(), before.size());
+  struct Field {
+    size_t at, size;
+    const char* text;
+  } fields[] = {{51, 13, "ABC"}, {26, 25, "ROME"}, {64, 14, "217-555-0100"}, {118, 31, "LIKES FILES"}};
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.text);
+    std::string expected(f.text);
+    expected.resize(f.size, '\0');
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&after[40 + f.at]), f.size), expected);
+  }
+  for (size_t i : {100u, 101u, 109u, 196u, 200u, 209u}) EXPECT_EQ(after[40 + i], before[40 + i]) << i;
+}
+
 // USERS.SYS that cannot take the write (a full device in its place): the
 // file keeps the old record, the working values go back to it, and both
 // screens say that nothing was changed; the sysop sees why.
