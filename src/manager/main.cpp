@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   terminal.reset();
   std::fputs(result.output.c_str(), stdout);
   std::fflush(stdout);
+  std::fputs(result.errors.c_str(), stderr);
   if (ended_by != 0) {
     std::cerr << "valmgr: ended by " << end_signal_name(ended_by)
               << (finished ? "" : "; nothing was saved") << "\n";

@@ -31,9 +31,12 @@ std::optional<WaitResult> ready(CallerLink* link, LocalKeyboard* keyboard, Want 
   }
   if (keyboard && keyboard->key_waiting()) return WaitResult::key;
   if (link) {
+    // The carrier check reads what has arrived (that is how a hang-up
+    // shows), so data is looked for after it: bytes it took in would
+    // otherwise wait for the poll's time-out.
+    bool carrier = link->carrier_present();
     if (want == Want::input && link->input_waiting()) return WaitResult::link_data;
-    // Reading is how a hang-up shows; what is read stays for later.
-    if (!link->carrier_present()) return WaitResult::carrier_lost;
+    if (!carrier) return WaitResult::carrier_lost;
   }
   if (pending_end_signal() != 0) return WaitResult::signal;
   return std::nullopt;
