@@ -104,9 +104,10 @@ struct Options {
   fs::path text_dir;
 };
 
-// The sample texts live beside this source file in the source tree.
+// The sample texts of the source tree this program was built from. Not
+// found through __FILE__: ccache's base_dir turns that into a relative path.
 fs::path default_text_dir() {
-  return fs::path(__FILE__).parent_path().parent_path() / "data" / "sample";
+  return fs::path(VALTREN_SOURCE_DIR) / "data" / "sample";
 }
 
 bool parse_number(std::string_view text, long& out) {
