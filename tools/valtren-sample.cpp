@@ -104,11 +104,9 @@ struct Options {
   fs::path text_dir;
 };
 
-// The sample texts of the source tree this program was built from. Not
-// found through __FILE__: ccache's base_dir turns that into a relative path.
-fs::path default_text_dir() {
-  return fs::path(VALTREN_SOURCE_DIR) / "data" / "sample";
-}
+// The sample texts live in the source tree (not found through __FILE__,
+// which a compiler cache with a base directory makes relative).
+fs::path default_text_dir() { return fs::path(VALTREN_SOURCE_DIR) / "data" / "sample"; }
 
 bool parse_number(std::string_view text, long& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
