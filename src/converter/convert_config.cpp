@@ -26,17 +26,21 @@ ConfigRecord convert_old_config(const OldConfigRecord& old) {
 }
 
 ConvertOutcome convert_config(const std::filesystem::path& path) {
+  remove_replace_leftovers(path);
   // One byte more than the current layout is enough to tell the sizes apart.
   auto bytes = read_bytes_at(path, 0, ConfigRecord::size + 1);
-  if (!bytes) return {not_found_message, 1};
+  if (!bytes)
+    return {not_found_message, 1,
+            path.string() + ": reading: " + std::strerror(bytes.error().code)};
   // The layout is told by the size alone, so anything longer than the old
   // record is not read as one: that would scramble a converted file.
-  if (bytes->size() == ConfigRecord::size) return {already_current_message, 1};
-  if (bytes->size() > OldConfigRecord::size) return {not_old_layout_message, 1};
+  if (bytes->size() == ConfigRecord::size) return {already_current_message, 1, ""};
+  if (bytes->size() > OldConfigRecord::size) return {not_old_layout_message, 1, ""};
 
   ConfigBytes fresh = store_config_record(convert_old_config(load_old_config_record(*bytes)));
-  if (!replace_file(path, fresh)) return {cannot_create_message, 1};
-  return {"", 0};
+  if (FileStatus written = replace_file(path, fresh); !written)
+    return {cannot_create_message, 1, written.error->text};
+  return {"", 0, ""};
 }
 
 }  // namespace valtren

@@ -14,10 +14,12 @@ namespace valtren {
 ConfigRecord convert_old_config(const OldConfigRecord& old);
 
 // What the run ends with: the message for standard output (no line end;
-// empty on success) and the exit status.
+// empty on success), the system's reason for standard error (the file, the
+// step and the error; empty when there is none) and the exit status.
 struct ConvertOutcome {
   std::string message;
   int status = 0;
+  std::string reason;
 };
 
 inline constexpr const char* not_found_message =
@@ -29,7 +31,8 @@ inline constexpr const char* already_current_message =
 inline constexpr const char* not_old_layout_message =
     "Sorry, VALTREN.CFG is not an older configuration file.  Nothing to Update";
 
-// Converts the file at `path` and replaces it atomically. A file of 3409
+// Removes what killed conversions left behind, then converts the file at
+// `path` and replaces it atomically. A file of 3409
 // bytes (already converted) or of any other size above 228 bytes is left as
 // it is, with status 1; a shorter file reads as the older layout padded
 // with zeros.

@@ -34,8 +34,13 @@ int main(int argc, char** argv) {
   auto path = valtren::resolve_dos_path("VALTREN.CFG");
   valtren::ConvertOutcome outcome =
       path ? valtren::convert_config(*path)
-           : valtren::ConvertOutcome{valtren::not_found_message, 1};
+           : valtren::ConvertOutcome{valtren::not_found_message, 1, ""};
   std::fputs(outcome.message.c_str(), stdout);
   if (std::fflush(stdout) != 0) return 1;
+  // The message has no line end of its own; the reason starts on a line of
+  // its own where both reach the same terminal.
+  if (!outcome.reason.empty())
+    std::fprintf(stderr, "%svalconv: %s\n", outcome.message.empty() ? "" : "\n",
+                 outcome.reason.c_str());
   return outcome.status;
 }

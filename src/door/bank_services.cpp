@@ -1,7 +1,11 @@
 // The five bank services. Minutes are reckoned in 16 bits and bytes in 32,
-// wrapping as the host's fields do; every completed transaction writes the
-// host files back at once, refusals write nothing.
+// as the host's fields are, with every amount cut so that no field wraps.
+// A transaction writes the host files at once, all or nothing, the side
+// that takes value away first; refusals write nothing.
 #include "door/bank_services.h"
+
+#include <algorithm>
+#include <cstdint>
 
 #include "door/call_guards.h"
 #include "door/caller_input.h"
@@ -58,10 +62,39 @@ int32_t ask_bytes(DoorState& state, int k, int32_t most) {
   return n > most ? most : n;
 }
 
-// A completed byte transaction: the bank record written, then line k with
-// the amount moved.
+// How far a signed count can rise, or fall, before it wraps.
+int64_t room_up(int64_t value, int64_t top) { return std::max<int64_t>(0, top - value); }
+int64_t room_down(int64_t value, int64_t bottom) { return std::max<int64_t>(0, value - bottom); }
+constexpr int64_t max16 = INT16_MAX, min16 = INT16_MIN, max32 = INT32_MAX, min32 = INT32_MIN;
+
+// What a transaction changes in memory, as it was before the change.
+struct Before {
+  HostImages images;
+  int16_t minutes_adjust, minutes_left, last_minutes;
+  int32_t last_bytes;
+};
+
+Before before_change(const DoorState& state) {
+  return {host_images(state), state.minutes_adjust, state.minutes_left, state.last_minutes,
+          state.last_bytes};
+}
+
+// The change written in the order given. When a write fails, what was
+// written is put back (and the sysop told why), memory returns to `before`
+// and the caller is told that nothing was changed; false then.
+bool commit(DoorState& state, const Before& before, std::initializer_list<HostPart> order) {
+  if (write_host_parts(state, order)) return true;
+  restore_host_images(state, before.images);
+  state.minutes_adjust = before.minutes_adjust;
+  state.minutes_left = before.minutes_left;
+  state.last_minutes = before.last_minutes;
+  state.last_bytes = before.last_bytes;
+  say_nothing_changed(state);
+  return false;
+}
+
+// A completed byte transaction: line k with the amount moved.
 void confirm_bytes(DoorState& state, int k, int32_t n) {
-  write_bank_record(state);
   new_line(state);
   state.last_bytes = n;
   show_line(state, k);
@@ -100,17 +133,24 @@ void store_time(DoorState& state) {
   if (n > state.minutes_left) return refuse(state, 33);
   if (n < 1) return;
   int16_t room = add16(lim.minutes_to_store, -bank.time_balance);
+  // The host's adjustment word falls by n as well; it must not wrap.
+  room = static_cast<int16_t>(std::min<int64_t>(room, room_down(host_minute_adjust(state), min16)));
   if (room <= 0) return refuse(state, 35);
   if (n > room) n = room;
+  Before before = before_change(state);
   bank.time_stored_today = add16(bank.time_stored_today, n);
   bank.time_balance = add16(bank.time_balance, n);
   state.minutes_adjust = add16(state.minutes_adjust, -n);
   set_host_minute_adjust(state, add16(host_minute_adjust(state), -n));
   state.last_minutes = n;
   bank.date_time_stored = state.today;
+  // The call is shortened before the account gains: a crash between the
+  // two files costs the caller the minutes but never creates any.
+  if (!commit(state, before, {HostPart::pcboard_sys, HostPart::user_record, HostPart::bank_record}))
+    return pause_prompt(state);
+  // Line 34 only once the minutes are safe, while the minutes left still
+  // show their value from before the store.
   show_line(state, 34);
-  write_bank_record(state);
-  write_pcboard_sys(state);
   pause_prompt(state);
 }
 
@@ -141,6 +181,14 @@ void withdraw_time(DoorState& state) {
       new_line(state);
     }
   }
+  // Every 16-bit count the withdrawal raises keeps below 32767: the minutes
+  // left would otherwise wrap negative and end the call as out of time. The
+  // amount offered is cut rather than the counts widened, because the host
+  // takes the call's length back through a 16-bit word.
+  int64_t most = std::min({room_up(state.minutes_left, max16), room_up(state.minutes_adjust, max16),
+                           room_up(host_minute_adjust(state), max16),
+                           room_up(bank.time_used_today, max16)});
+  avail = static_cast<int32_t>(std::min<int64_t>(avail, most));
   state.last_minutes = static_cast<int16_t>(avail);
   auto n = static_cast<int16_t>(ask_amount(state, 39, 5));
   if (n > avail) n = static_cast<int16_t>(avail);
@@ -150,15 +198,17 @@ void withdraw_time(DoorState& state) {
     new_line(state);
     return refuse(state, 40);
   }
+  Before before = before_change(state);
   state.minutes_adjust = add16(state.minutes_adjust, n);
   state.last_minutes = n;
   bank.time_used_today = add16(bank.time_used_today, n);
   bank.time_balance = add16(bank.time_balance, -n);
   set_host_minute_adjust(state, add16(host_minute_adjust(state), n));
   bank.date_time_used = state.today;
+  // The account pays before the call is lengthened.
+  if (!commit(state, before, {HostPart::bank_record, HostPart::user_record, HostPart::pcboard_sys}))
+    return pause_prompt(state);
   check_time_limit(state);
-  write_bank_record(state);
-  write_pcboard_sys(state);
 }
 
 void withdraw_bytes(DoorState& state) {
@@ -172,13 +222,20 @@ void withdraw_bytes(DoorState& state) {
   int32_t avail = lim.bytes_per_day > bank.bytes_balance
                       ? bank.bytes_balance
                       : sub32(lim.bytes_per_day, bank.bytes_used_today);
+  // Neither today's withdrawn count nor the downloaded count may wrap.
+  avail = static_cast<int32_t>(std::min({int64_t{avail}, room_up(bank.bytes_used_today, max32),
+                                         room_down(bytes_downloaded_today(state), min32)}));
   if (avail < 1) return refuse(state, 43);
   int32_t n = ask_bytes(state, 44, avail);
   if (n < 1) return;
+  Before before = before_change(state);
   bank.bytes_balance = sub32(bank.bytes_balance, n);
   bank.bytes_used_today = add32(bank.bytes_used_today, n);
   set_bytes_downloaded_today(state, sub32(bytes_downloaded_today(state), n));
   bank.date_bytes_used = state.today;
+  // The account pays before today's allowance grows.
+  if (!commit(state, before, {HostPart::bank_record, HostPart::user_record}))
+    return pause_prompt(state);
   confirm_bytes(state, 45, n);
 }
 
@@ -193,14 +250,21 @@ void store_bytes(DoorState& state) {
   int32_t room = unlimited ? 999999999 : bytes_left_today(state);
   int32_t under_limit = sub32(lim.bytes_to_store, bank.bytes_balance);
   if (under_limit < room) room = under_limit;
+  // The count of bytes downloaded today rises by the amount: with an
+  // unlimited allowance nothing else keeps it from wrapping negative.
+  room = static_cast<int32_t>(std::min<int64_t>(room, room_up(bytes_downloaded_today(state), max32)));
   if (room < 1) return refuse(state, 48);
   int32_t n = ask_bytes(state, 49, room);
   new_line(state);
   if (n < 1) return;
+  Before before = before_change(state);
   bank.bytes_balance = add32(bank.bytes_balance, n);
   bank.bytes_stored_today = add32(bank.bytes_stored_today, n);
   bank.date_bytes_stored = state.today;
   set_bytes_downloaded_today(state, add32(bytes_downloaded_today(state), n));
+  // Today's allowance shrinks before the account gains.
+  if (!commit(state, before, {HostPart::user_record, HostPart::bank_record}))
+    return pause_prompt(state);
   confirm_bytes(state, 50, n);
 }
 

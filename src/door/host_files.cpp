@@ -5,13 +5,16 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstring>
 #include <span>
 
 #include "door/caller_output.h"
 #include "door/door_port.h"
 #include "door/door_state.h"
+#include "door/host_writes.h"
 #include "door/main_menu.h"
+#include "door/status_lines.h"
 #include "platform/clock.h"
 #include "platform/open_file.h"
 #include "records/little_endian.h"
@@ -27,12 +30,13 @@ std::string field_text(std::span<const uint8_t> image, int at, int size) {
   return std::string(p, strnlen(p, static_cast<std::size_t>(size)));
 }
 
-// The text back into its field: its characters and a terminating zero when
-// there is room; bytes after the zero stay as they were.
+// The text back into its field, the rest of the field cleared: a shorter
+// text must not leave the tail of the old one (a password's) in the file.
 void put_field_text(std::span<uint8_t> image, int at, int size, const std::string& text) {
-  std::size_t n = std::min(text.size(), static_cast<std::size_t>(size));
+  std::size_t width = static_cast<std::size_t>(size);
+  std::size_t n = std::min(text.size(), width);
   std::memcpy(image.data() + at, text.data(), n);
-  if (n < static_cast<std::size_t>(size)) image[at + n] = 0;
+  std::memset(image.data() + at + n, 0, width - n);
 }
 
 // A blank-padded PCBOARD.SYS text, cut at a zero byte and trailing blanks.
@@ -96,18 +100,52 @@ void put_user_fields(DoorState& state) {
   le::put_i32(r, messages_left, u.messages_left);
 }
 
-// USERS.SYS opened for update with the header and fixed record written
-// back; not open, and the sysop told, when it cannot be opened.
-OpenFile update_users_sys(DoorState& state) {
-  std::string users = users_sys_path(state);
-  OpenFile file = open_dos_file(users, O_RDWR);
-  if (!file.ok()) {
-    local_notice(state, "Couldn't Open [" + users + "] File");
-    return file;
+// The sysop's words for a host file that cannot be opened at start: the
+// host's own texts when it is missing, the system's reason otherwise.
+void report_unopenable(DoorState& state, const std::string& path, int error,
+                       std::initializer_list<std::string_view> missing_texts) {
+  if (error == ENOENT) {
+    for (std::string_view text : missing_texts) local_notice(state, text);
+    return;
   }
-  state.users_header[users_offsets::written_flag] = 1;
-  if (file.write_at(0, state.users_header)) file.write_at(header_size, state.users_record);
-  return file;
+  local_notice(state, failure_text({path, "opening for reading and writing", error, true}));
+}
+
+RegionWrite region_of(DoorState& state, HostPart part) {
+  switch (part) {
+    case HostPart::pcboard_sys:
+      return {pcboard_sys_path(state), 0, {state.pcboard_sys.begin(), state.pcboard_sys.end()},
+              "the call record", false};
+    case HostPart::user_record: {
+      state.users_header[users_offsets::written_flag] = 1;
+      std::vector<uint8_t> bytes(state.users_header.begin(), state.users_header.end());
+      bytes.insert(bytes.end(), state.users_record.begin(), state.users_record.end());
+      return {users_sys_path(state), 0, std::move(bytes), "the user record", false};
+    }
+    case HostPart::bank_record: {
+      BankBytes bank = store_bank_record(state.bank);
+      return {users_sys_path(state), header_size + record_size + variable_block_length(state),
+              {bank.begin(), bank.end()}, "the bank record", false};
+    }
+  }
+  return {};
+}
+
+// Each failure on the local screen; a missing file in the host's words.
+void report_write_failures(DoorState& state, const WriteOutcome& outcome) {
+  for (const WriteFailure& failure : outcome.failures) {
+    if (failure.at_open && failure.error == ENOENT) {
+      if (failure.path == pcboard_sys_path(state)) {
+        new_line(state);
+        sayf(state, "Couldn't Open [%s] File", failure.path.c_str());
+        new_line(state);
+      } else {
+        local_notice(state, "Couldn't Open [" + failure.path + "] File");
+      }
+      continue;
+    }
+    local_notice(state, failure_text(failure));
+  }
 }
 
 }  // namespace
@@ -128,20 +166,21 @@ uint32_t variable_block_length(const DoorState& state) {
 void read_host_files(DoorState& state) {
   std::string pcboard = pcboard_sys_path(state);
   {
-    OpenFile file = open_dos_file(pcboard, O_RDONLY);
+    OpenFile file = open_dos_file(pcboard, O_RDWR);
     if (!file.ok()) {
       std::string first = "Sysop-> " + pcboard + " file cannot be OPENED or FOUND\n\r";
-      local_notice(state, first);
-      local_notice(state, "Or the File cannot be opened.  Check your FILES=? in your CONFIG.SYS\r\n");
+      report_unopenable(state, pcboard, file.error_code(),
+                        {first, "Or the File cannot be opened.  Check your FILES=? in your CONFIG.SYS\r\n"});
       end_call(state, 1);
     }
     file.read_at(0, state.pcboard_sys);
   }
   std::string users = users_sys_path(state);
   {
-    OpenFile file = open_dos_file(users, O_RDONLY);
+    OpenFile file = open_dos_file(users, O_RDWR);
     if (!file.ok()) {
-      local_notice(state, "Sysop-> " + users + " file cannot be OPENED or FOUND!\n\r");
+      report_unopenable(state, users, file.error_code(),
+                        {"Sysop-> " + users + " file cannot be OPENED or FOUND!\n\r"});
       end_call(state, 1);
     }
     file.read_at(0, state.users_header);
@@ -184,9 +223,9 @@ void read_bank_record(DoorState& state) {
     if (!file.ok()) {
       // The second placeholder was never given a value; the file's own name
       // is what the sysop needs there.
-      local_notice(state, "Sysop the " + users + " is missing [USERS.SYS]!\r\n");
-      local_notice(state, "You need to tell PCBoard\n\r");
-      local_notice(state, "to CREATE this file upon Opening This Door");
+      report_unopenable(state, users, file.error_code(),
+                        {"Sysop the " + users + " is missing [USERS.SYS]!\r\n",
+                         "You need to tell PCBoard\n\r", "to CREATE this file upon Opening This Door"});
       if (!state.local_mode) close_port(state);
       end_call(state, 99);
     }
@@ -209,39 +248,64 @@ void read_bank_record(DoorState& state) {
   prepare_bank_record(state.bank, state.today);
 }
 
-void write_bank_record(DoorState& state) {
-  OpenFile file = update_users_sys(state);
-  if (!file.ok()) return;
-  BankBytes bytes = store_bank_record(state.bank);
-  file.write_at(header_size + record_size + variable_block_length(state), bytes);
+HostImages host_images(const DoorState& state) {
+  return {state.pcboard_sys, state.users_header, state.users_record, state.bank};
 }
 
-void write_pcboard_sys(DoorState& state) {
-  std::string pcboard = pcboard_sys_path(state);
-  OpenFile file = open_dos_file(pcboard, O_RDWR);
-  if (!file.ok()) {
-    new_line(state);
-    sayf(state, "Couldn't Open [%s] File", pcboard.c_str());
-    new_line(state);
-    return;
-  }
-  file.write_at(0, state.pcboard_sys);
+void restore_host_images(DoorState& state, const HostImages& images) {
+  state.pcboard_sys = images.pcboard_sys;
+  state.users_header = images.users_header;
+  state.users_record = images.users_record;
+  state.bank = images.bank;
 }
 
-void rewrite_pcboard_sys(DoorState& state) {
-  // Created or truncated in place, as the host's own tools do: a directory
-  // the door may not create files in must not stop a sysop key.
-  OpenFile file = open_dos_file(pcboard_sys_path(state), O_WRONLY | O_CREAT | O_TRUNC);
-  if (file.ok() && file.write_at(0, state.pcboard_sys)) return;
-  local_notice(state, "Sysop --> PCBoard.SYS file missing!!\n\n");
+bool write_host_parts(DoorState& state, std::initializer_list<HostPart> order) {
+  std::vector<RegionWrite> writes;
+  for (HostPart part : order) writes.push_back(region_of(state, part));
+  WriteOutcome outcome = write_regions(writes);
+  report_write_failures(state, outcome);
+  return outcome.ok();
+}
+
+void say_nothing_changed(DoorState& state) {
+  new_line(state);
+  say(state, "@X0CSorry, this could not be saved: nothing was changed.");
+  new_line(state);
+}
+
+bool write_bank_record(DoorState& state) {
+  return write_host_parts(state, {HostPart::user_record, HostPart::bank_record});
+}
+
+bool write_pcboard_sys(DoorState& state) { return write_host_parts(state, {HostPart::pcboard_sys}); }
+
+void rewrite_pcboard_sys(DoorState& state, const std::array<uint8_t, 128>& before) {
+  // In place, never truncated first: a crash or a full disk in the middle
+  // must not leave the host an empty file and the call's state lost.
+  RegionWrite write = region_of(state, HostPart::pcboard_sys);
+  write.may_create = true;
+  WriteOutcome outcome = write_regions({&write, 1});
+  if (outcome.ok()) return;
+  state.pcboard_sys = before;
+  // The console's switches mirror the image: take them from it again.
+  state.console.values_taken = false;
+  take_console_values(state);
+  draw_status_lines(state);
+  for (const WriteFailure& failure : outcome.failures) local_notice(state, failure_text(failure));
+  if (outcome.failures.front().error == ENOENT)
+    local_notice(state, "Sysop --> PCBoard.SYS file missing!!\n\n");
   if (!state.local_mode) close_port(state);
   end_call(state, 0);
 }
 
-void rewrite_users_sys(DoorState& state) {
+void rewrite_pcboard_sys(DoorState& state) { rewrite_pcboard_sys(state, state.pcboard_sys); }
+
+bool rewrite_users_sys(DoorState& state) {
+  HostImages before = host_images(state);
   put_user_fields(state);
-  state.users_header[users_offsets::written_flag] = 1;
-  update_users_sys(state);
+  if (write_host_parts(state, {HostPart::user_record})) return true;
+  restore_host_images(state, before);
+  return false;
 }
 
 int16_t daily_allowance(const DoorState& state) {

@@ -14,8 +14,12 @@
 // 39 written-flag), 218-byte fixed record, variable block of
 // 4*entries + blocks*size bytes, then the 55-byte bank record.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+
+#include "records/bank_record.h"
 
 namespace valtren {
 
@@ -42,7 +46,9 @@ constexpr int total_uploaded = 192, messages_read = 210, messages_left = 214;
 std::string pcboard_sys_path(const DoorState& state);
 std::string users_sys_path(const DoorState& state);
 
-// Start-up: images and working copies; end the call (status 1) on failure.
+// Start-up: images and working copies. Both files are opened for reading
+// and writing, so a board the door may not write is refused here (status
+// 1), not in the middle of a transaction.
 void read_host_files(DoorState& state);
 void parse_pcboard_sys(DoorState& state);
 void start_time_limit(DoorState& state);
@@ -50,15 +56,50 @@ void start_time_limit(DoorState& state);
 // host when the bank record is missing.
 void read_bank_record(DoorState& state);
 
-// After each completed transaction. Failures are reported and the call goes on.
-void write_bank_record(DoorState& state);
-void write_pcboard_sys(DoorState& state);
-// Sysop keys: recreates PCBOARD.SYS from the image; ends the call (0) when
-// it cannot.
+// The parts of the host files a change writes back.
+enum class HostPart {
+  pcboard_sys,  // PCBOARD.SYS, 128 bytes
+  user_record,  // USERS.SYS header and fixed user record (written flag set)
+  bank_record,  // USERS.SYS bank record behind the variable block
+};
+
+// The images and the bank record as they stand, kept by a change before it
+// touches them so that a failed write-back leaves memory as it was.
+struct HostImages {
+  std::array<uint8_t, 128> pcboard_sys{};
+  std::array<uint8_t, 40> users_header{};
+  std::array<uint8_t, 218> users_record{};
+  BankRecord bank;
+};
+HostImages host_images(const DoorState& state);
+void restore_host_images(DoorState& state, const HostImages& images);
+
+// Writes the parts from memory in the order given, each whole and flushed
+// before the next. On a failure what was written is put back and the sysop
+// is told the file, the action and the system's reason (a missing file as
+// "Couldn't Open [%s] File", to the caller too for PCBOARD.SYS); returns
+// false, and memory is the caller's to restore.
+bool write_host_parts(DoorState& state, std::initializer_list<HostPart> order);
+
+// The caller's one line when a change could not be written: nothing of it
+// was kept.
+void say_nothing_changed(DoorState& state);
+
+// USERS.SYS header, fixed record and bank record / PCBOARD.SYS, written
+// back in place; false (reported as above) when they could not be.
+bool write_bank_record(DoorState& state);
+bool write_pcboard_sys(DoorState& state);
+// Sysop keys: the 128-byte image written over PCBOARD.SYS in place (created
+// when missing). When that fails the file is put back, the image and the
+// console's working switches return to `before`, the sysop is told why, and
+// the call ends (status 0).
+void rewrite_pcboard_sys(DoorState& state, const std::array<uint8_t, 128>& before);
 void rewrite_pcboard_sys(DoorState& state);
 // Lock-out and registration: working copies into the fixed record, header
 // and record written in place (variable block and bank record untouched).
-void rewrite_users_sys(DoorState& state);
+// False when that failed: the images are as before, the working copies are
+// the caller's to restore.
+bool rewrite_users_sys(DoorState& state);
 
 // Length of the USERS.SYS variable block from the header image.
 uint32_t variable_block_length(const DoorState& state);

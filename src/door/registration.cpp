@@ -58,6 +58,7 @@ void take_level(DoorState& state, int16_t& field) {
 
 void online_registration(DoorState& state) {
   UserFields& user = state.user;
+  const UserFields before = user;
   clear_screen(state);
   say(state, "@X0FOn-Line Registration Being Performed - Please Wait ");
   new_line(state);
@@ -100,8 +101,14 @@ void online_registration(DoorState& state) {
   ask_level(state, "@X0F   Exp. Reg. Security Level? ", "@X0C(%-3d)", user.expired_security);
   take_level(state, user.expired_security);
 
-  rewrite_users_sys(state);
-  clear_screen(state);
+  if (rewrite_users_sys(state)) {
+    clear_screen(state);
+  } else {
+    // Nothing was kept: the working values go back to what the file holds,
+    // and the screens keep the failure in view.
+    user = before;
+    say_nothing_changed(state);
+  }
   draw_status_lines(state);
 }
 

@@ -29,7 +29,7 @@ StatusView view_of(DoorState& state) {
   v.full_name = state.call.full_name;
   v.city = user.city;
   v.logon_time = state.call.logon_time;
-  v.node = static_cast<int8_t>(state.call.node_number);
+  v.node = state.call.node_number;  // 0 to 255, as the host writes it
   v.word_180 = user.word_180;
   v.sysop_flag = console.sysop_flag;
   v.ansi_mode = state.ansi_mode;

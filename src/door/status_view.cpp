@@ -1,9 +1,12 @@
-// Drawing the four status pages. Each page starts from a cleared two-row
-// window in 0x70; the node number stands at row 23, column 0 in 0x4E.
+// Drawing the four status pages. Each page is two rows of 80 cells in 0x70;
+// the node number stands at row 23, column 0 in 0x4E.
 #include "door/status_view.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <string_view>
 
 #include "door/status_lines.h"
 #include "platform/cell_screen.h"
@@ -28,54 +31,92 @@ std::string format(const char* fmt, ...) {
   return buffer;
 }
 
-void write_node(CellScreen& screen, const StatusView& view) {
-  screen.set_attribute(node_attr);
-  screen.write_at(23, 0, format("%-2d", view.node));
-  screen.set_attribute(status_attr);
+// The two rows as text. Every item is placed at its column or follows the
+// last one and is cut at the row's end, so no figure however wide, and no
+// control character in a caller's name or city, can wrap into the other row
+// or scroll the status window.
+class StatusRows {
+public:
+  // Puts `text` at `row` (23 or 24) and `col`; the next item follows it.
+  void put(int row, int col, std::string_view text) {
+    row_ = row - status_window.top;
+    col_ = col;
+    put(text);
+  }
+  void put(std::string_view text) {
+    std::string& line = rows_[static_cast<std::size_t>(row_)];
+    for (char c : text) {
+      if (col_ >= CellScreen::cols) break;
+      line[static_cast<std::size_t>(col_++)] = c;
+    }
+  }
+  // The line end of the formats: on to row 24, column 0.
+  void next_row() {
+    row_ = 1;
+    col_ = 0;
+  }
+  const std::string& row(int i) const { return rows_[static_cast<std::size_t>(i)]; }
+
+private:
+  std::array<std::string, 2> rows_{std::string(CellScreen::cols, ' '),
+                                   std::string(CellScreen::cols, ' ')};
+  int row_ = 0, col_ = 0;
+};
+
+// The node number as the host writes it, at least two places wide; the
+// page's own text starts after it.
+struct Node {
+  std::string text;
+  int width() const { return static_cast<int>(text.size()); }
+};
+
+Node node_of(const StatusView& v) { return {format("%-2d", v.node)}; }
+
+void draw_main(StatusRows& rows, const StatusView& v, const Node& node) {
+  rows.put(23, 74, v.logon_time);
+  rows.put(23, 69, format("%4d%c", v.word_180, v.sysop_flag));
+  rows.put(23, node.width(),
+           format("(%s) - %s - %s ", v.speed.c_str(), v.full_name.c_str(), v.city.c_str()));
+  rows.put(23, 0, node.text);
+  rows.next_row();
+  rows.put(v.ansi_mode ? "G  " : "N  ");
+  rows.put("(");
+  rows.put(format("%02d-%02d-%02d", v.today_month, v.today_day, v.today_year % 100));
+  rows.put(")");
+  rows.put(format("    Times On=%-4u Sec=(%-5u)=%-3d  ALT-H=Help", unsigned{v.times_on},
+                  unsigned{v.word_186}, int{v.security}));
+  rows.put(format(" [Morlix]  %4d ", int{v.minutes_left}));
+  rows.put(format("%02d:%02d", v.now_hour, v.now_minute));
 }
 
-void draw_main(CellScreen& screen, const StatusView& v) {
-  screen.write_at(23, 74, v.logon_time);
-  screen.write_at(23, 69, format("%4d%c", v.word_180, v.sysop_flag));
-  screen.write_at(23, 2,
-                  format("(%s) - %s - %s ", v.speed.c_str(), v.full_name.c_str(), v.city.c_str()));
-  write_node(screen, v);
-  screen.write(v.ansi_mode ? "\nG  " : "\nN  ");
-  screen.write("(");
-  screen.write(format("%02d-%02d-%02d", v.today_month, v.today_day, v.today_year % 100));
-  screen.write(")");
-  screen.write(format("    Times On=%-4u Sec=(%-5u)=%-3d  ALT-H=Help", unsigned{v.times_on},
-                      unsigned{v.word_186}, int{v.security}));
-  screen.write(format(" [Morlix]  %4d ", int{v.minutes_left}));
-  screen.write(format("%02d:%02d", v.now_hour, v.now_minute));
+void draw_help(StatusRows& rows, const StatusView&, const Node& node) {
+  rows.put(23, 0, node.text);
+  // 80 characters: the two after the row's end are blanks.
+  rows.put(23, node.width(),
+           "Alt->            N=Next X=Dos                    F1/F2=Time F9/F10=Security     ");
+  rows.put(24, 2,
+           "         2=LkOut        4=Bell 5=Shell 6=Reg 7=Alarm 8=HngUp          10=Chat");
 }
 
-void draw_help(CellScreen& screen, const StatusView& v) {
-  write_node(screen, v);
-  screen.write_at(23, 2,
-                  "Alt->            N=Next X=Dos                    F1/F2=Time F9/F10=Security     ");
-  screen.write_at(24, 2,
-                  "         2=LkOut        4=Bell 5=Shell 6=Reg 7=Alarm 8=HngUp          10=Chat");
+void draw_details(StatusRows& rows, const StatusView& v, const Node& node) {
+  rows.put(23, 0, node.text);
+  rows.put(23, node.width(),
+           format(" %-13s / %-13s  E/D: %-8s  P/W: %-12s", v.business_phone.c_str(),
+                  v.home_phone.c_str(), day_number_to_date(v.expiry_day).c_str(),
+                  masked(v.password).c_str()));
+  rows.next_row();
+  rows.put(format("  C1: %-30s  C2: %-30s", v.user_comment.c_str(), v.sysop_comment.c_str()));
 }
 
-void draw_details(CellScreen& screen, const StatusView& v) {
-  write_node(screen, v);
-  screen.write_at(23, 2,
-                  format(" %-13s / %-13s  E/D: %-8s  P/W: %-12s\n\r", v.business_phone.c_str(),
-                         v.home_phone.c_str(), day_number_to_date(v.expiry_day).c_str(),
-                         masked(v.password).c_str()));
-  screen.write(
-      format("  C1: %-30s  C2: %-30s", v.user_comment.c_str(), v.sysop_comment.c_str()));
-}
-
-void draw_statistics(CellScreen& screen, const StatusView& v) {
-  write_node(screen, v);
-  screen.write_at(23, 2, format("Msgs Left: %6ld", long{v.messages_left}));
-  screen.write(format("  Files U/L: %6u", unsigned{v.files_uploaded}));
-  screen.write(format("  Bytes U/L: %13ld\n", long{v.bytes_uploaded}));
-  screen.write(format("  Msgs Read: %6ld", long{v.messages_read}));
-  screen.write(format("  Files D/L: %6u", unsigned{v.files_downloaded}));
-  screen.write(format("  Bytes D/L: %13ld", long{v.bytes_downloaded}));
+void draw_statistics(StatusRows& rows, const StatusView& v, const Node& node) {
+  rows.put(23, 0, node.text);
+  rows.put(23, node.width(), format("Msgs Left: %6ld", long{v.messages_left}));
+  rows.put(format("  Files U/L: %6u", unsigned{v.files_uploaded}));
+  rows.put(format("  Bytes U/L: %13ld", long{v.bytes_uploaded}));
+  rows.next_row();
+  rows.put(format("  Msgs Read: %6ld", long{v.messages_read}));
+  rows.put(format("  Files D/L: %6u", unsigned{v.files_downloaded}));
+  rows.put(format("  Bytes D/L: %13ld", long{v.bytes_downloaded}));
 }
 
 }  // namespace
@@ -84,20 +125,21 @@ std::string masked(const std::string& secret) { return std::string(secret.size()
 
 void draw_status_view(CellScreen& screen, const StatusView& view, int page) {
   const uint16_t cursor = screen.cursor();
-  // A sequence the caller left half-sent in the work area must not swallow
-  // the status text, nor be broken by it.
-  const AnsiState ansi = screen.ansi_state();
-  screen.reset_ansi_state();
-  screen.set_attribute(status_attr);
-  screen.set_window(status_window);
-  screen.clear_window();
+  StatusRows rows;
+  const Node node = node_of(view);
   switch (page) {
-    case 1: draw_help(screen, view); break;
-    case 2: draw_details(screen, view); break;
-    case 3: draw_statistics(screen, view); break;
-    default: draw_main(screen, view); break;
+    case 1: draw_help(rows, view, node); break;
+    case 2: draw_details(rows, view, node); break;
+    case 3: draw_statistics(rows, view, node); break;
+    default: draw_main(rows, view, node); break;
   }
-  screen.set_ansi_state(ansi);
+  // Placed cell by cell: the writer's state (a sequence the caller left
+  // half-sent in the work area) is neither used nor disturbed.
+  screen.put_text(status_window.top, 0, rows.row(0), status_attr);
+  screen.put_text(status_window.bottom, 0, rows.row(1), status_attr);
+  screen.recolor(Window{status_window.top, 0, status_window.top,
+                        std::min(node.width(), CellScreen::cols) - 1},
+                 node_attr);
   screen.set_attribute(work_attr);
   screen.set_window(work_window);
   screen.set_cursor(cursor);

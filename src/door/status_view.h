@@ -14,7 +14,7 @@ struct StatusView {
   std::string full_name;
   std::string city;
   std::string logon_time;  // HH:MM
-  int node = 0;            // signed byte
+  int node = 0;            // the host's node byte, 0 to 255
   int16_t word_180 = 0;
   char sysop_flag = ' ';
   // Row 24 of page 0.
@@ -44,8 +44,10 @@ struct StatusView {
 // One asterisk per character: the password never shows in the clear.
 std::string masked(const std::string& secret);
 
-// Draws page 0 to 3 on rows 23-24 and leaves the work-area window (rows
-// 0-22), attribute 0x07 and the cursor as they were before.
+// Draws page 0 to 3 on rows 23-24, each item cut at its row's end so the
+// rows never wrap or scroll, and leaves the work-area window (rows 0-22),
+// attribute 0x07, the cursor and the writer's escape-sequence state as they
+// were before.
 void draw_status_view(CellScreen& screen, const StatusView& view, int page);
 
 }  // namespace valtren

@@ -51,20 +51,22 @@ constexpr SysopKeyTable chat_table = make_table(stop_chat);
 // Alt-X and Alt-N share the one flag: setting one clears the other.
 int toggle_sysop_flag(DoorState& state, char flag) {
   take_console_values(state);
+  const auto before = state.pcboard_sys;
   char& working = state.console.sysop_flag;
   working = working == flag ? ' ' : flag;
   state.pcboard_sys[8] = static_cast<uint8_t>(working);
   draw_status_lines(state);
-  rewrite_pcboard_sys(state);
+  rewrite_pcboard_sys(state, before);
   return 0;
 }
 
 // "-1" is on, anything else counts as off.
 int toggle_switch(DoorState& state, std::array<char, 2>& working, int offset) {
+  const auto before = state.pcboard_sys;
   working = working[0] == '-' ? std::array<char, 2>{' ', '0'} : std::array<char, 2>{'-', '1'};
   state.pcboard_sys[offset] = static_cast<uint8_t>(working[0]);
   state.pcboard_sys[offset + 1] = static_cast<uint8_t>(working[1]);
-  rewrite_pcboard_sys(state);
+  rewrite_pcboard_sys(state, before);
   draw_status_lines(state);
   return 0;
 }
@@ -140,9 +142,15 @@ int raise_security(DoorState& state) {
   return 0;
 }
 
+// A lock-out that cannot be written changes nothing: the caller stays on,
+// and the sysop, told why, can still disconnect with F8.
 int lock_caller_out(DoorState& state) {
+  const int16_t level = state.user.security_level;
   state.user.security_level = 0;
-  rewrite_users_sys(state);
+  if (!rewrite_users_sys(state)) {
+    state.user.security_level = level;
+    return 0;
+  }
   say(state, "@X0FYou Have Been @X0ELocked @X0FOut Of This System");
   new_line(state);
   new_line(state);

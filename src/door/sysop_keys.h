@@ -37,7 +37,7 @@ int take_time(DoorState& state);              // Alt-F1
 int give_time(DoorState& state);              // Alt-F2
 int lower_security(DoorState& state);         // Alt-F9
 int raise_security(DoorState& state);         // Alt-F10
-int lock_caller_out(DoorState& state);        // F2; does not return
+int lock_caller_out(DoorState& state);        // F2; returns only when it could not be written
 int disconnect_caller(DoorState& state);      // F8; does not return
 
 }  // namespace valtren

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "manager/cut_field.h"
 #include "manager/field_cursor.h"
 #include "records/text_to_number.h"
 
@@ -85,10 +86,14 @@ void edit_security_limits(ManagerState& state) {
     if (field_no < cells_per_page) {
       const int row = page * rows_per_page + field_no / 5;
       const int column = field_no % 5;
-      std::string text = format_cell(state.config, row, column);
+      const std::string full = format_cell(state.config, row, column);
+      std::string text = field_start_text(full, columns[column].width);
       kit.goto_xy(win, columns[column].col, first_row_on_screen + field_no / 5);
       key = kit.edit_field(win, text, columns[column].width);
-      store_cell(state.config, row, column, text);
+      // A limit of 2147483647 or -31073 shows cut short; passing through
+      // its cell keeps the number.
+      if (!cut_text_left_alone(full, columns[column].width, text))
+        store_cell(state.config, row, column, text);
     }
     field_no = next_field_no(key, field_no, cells_per_page);
     if (key == keys::pgdn)

@@ -60,5 +60,6 @@ int main(int argc, char** argv) {
   terminal.reset();
   std::fputs(result.output.c_str(), stdout);
   std::fflush(stdout);
+  std::fputs(result.errors.c_str(), stderr);
   return result.status;
 }

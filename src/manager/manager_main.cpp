@@ -2,9 +2,7 @@
 // and menu, the screens behind it, and the save when the sysop leaves.
 #include "manager/manager_main.h"
 
-#include <algorithm>
-#include <vector>
-
+#include "manager/error_window.h"
 #include "manager/limits_screen.h"
 #include "manager/paths_screen.h"
 #include "manager/popup_menu.h"
@@ -35,61 +33,19 @@ MenuSpec main_menu_spec() {
   return spec;
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-    } else if (c != '\r') {
-      line.push_back(c);
-    }
-  }
-  if (!line.empty() || lines.empty()) lines.push_back(line);
-  return lines;
-}
-
-// A screen that could not go on: its message in a window until a key, then
-// back to the menu with everything typed so far still in `config`.
-void show_screen_failure(WindowKit& kit, const std::string& message) {
-  constexpr int width = 64;
-  std::vector<std::string> lines = split_lines(message);
-  constexpr int max_lines = 14;
-  if (lines.size() > max_lines) lines.resize(max_lines);
-  const int inner_rows = static_cast<int>(lines.size()) + 3;
-  const int top = (25 - (inner_rows + 2)) / 2;
-  const int left = (80 - width) / 2;
-  const int win = kit.first_free_handle();
-  if (win < 0) return;
-  kit.set_animation_delay(1);
-  kit.define_window(win, WindowSpec{left, top, left + width - 1, top + inner_rows + 1, 0x4F, 0x4F,
-                                    frame_style::double_lines, true, OpenEffect::explode});
-  kit.set_title(win, " Error ", TitlePlace::centre, TitleBrackets::double_bars, 0x4E);
-  kit.set_shadow_color(7);
-  kit.open_window(win);
-  kit.set_text_color(win, 0x4F);
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    kit.put_string(win, 2, static_cast<int>(i) + 1, lines[i]);
-  kit.set_text_color(win, 0x4E);
-  kit.put_string(win, 2, inner_rows - 1, "Press any key to return to the menu");
-  kit.hide_cursor();
-  kit.read_key();
-  kit.close_window(win);
-  kit.hide_cursor();
-}
-
 }  // namespace
 
 ConfigRecord load_manager_config(const std::filesystem::path& file) {
-  auto bytes = read_file_bytes(file);
+  // One record's worth: a device or an endless file in its place must not
+  // keep the manager reading.
+  auto bytes = read_bytes_at(file, 0, ConfigRecord::size);
   if (!bytes) return default_config_record();
   return load_config_record(*bytes);
 }
 
-bool save_manager_config(const std::filesystem::path& file, const ConfigRecord& config) {
+FileStatus save_manager_config(const std::filesystem::path& file, const ConfigRecord& config) {
   const ConfigBytes bytes = store_config_record(config);
-  return replace_file(file, bytes).ok();
+  return replace_file(file, bytes);
 }
 
 ManagerResult manager_main(WindowKit& kit, const std::filesystem::path& work_dir) {
@@ -98,6 +54,7 @@ ManagerResult manager_main(WindowKit& kit, const std::filesystem::path& work_dir
   state.shared_open_ok = probe_shared_open(work_dir);
   state.search_name.fill('\0');
   const std::filesystem::path cfg = config_path(work_dir);
+  remove_replace_leftovers(cfg);
   state.config = load_manager_config(cfg);
 
   kit.init();
@@ -123,14 +80,18 @@ ManagerResult manager_main(WindowKit& kit, const std::filesystem::path& work_dir
       edit_file_paths(state);
     } else if (choice == 2) {
       const ScreenStatus status = browse_users(state);
-      if (status.failed) show_screen_failure(kit, status.message);
+      if (status.failed)
+        show_error_window(kit, status.message, "Press any key to return to the menu");
     } else if (choice == 3) {
       edit_security_limits(state);
     }
   }
 
-  if (!save_manager_config(cfg, state.config)) {
+  if (FileStatus saved = save_manager_config(cfg, state.config); !saved) {
     result.output = "Cannot Write VALTREN.CFG";
+    // The message has no line end of its own; the reason starts on a line
+    // of its own where both reach the same terminal.
+    result.errors = "\nvalmgr: " + saved.error->text + "\n";
     result.status = 1;
   }
   kit.close_window(menu_window);

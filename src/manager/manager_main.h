@@ -8,14 +8,17 @@
 
 #include "manager/manager_state.h"
 #include "manager/window_kit.h"
+#include "platform/files.h"
 
 namespace valtren {
 
-// How the run ended: the exit status and any text for standard output,
-// which the caller prints once the terminal is released.
+// How the run ended: the exit status, any text for standard output and
+// the system's reasons for standard error, which the caller prints once the
+// terminal is released.
 struct ManagerResult {
   int status = 0;
   std::string output;
+  std::string errors;
 };
 
 // Runs start-up, the menu loop and the save. VALTREN.CFG and the sharing
@@ -25,9 +28,10 @@ ManagerResult manager_main(WindowKit& kit, const std::filesystem::path& work_dir
 // Start-up step 3: VALTREN.CFG read into a record (a short file leaves the
 // rest zero), or the default record when the file does not open.
 ConfigRecord load_manager_config(const std::filesystem::path& file);
-// The save: the whole record replaces the file atomically; false when it
-// cannot be written (the old file is then left whole).
-bool save_manager_config(const std::filesystem::path& file, const ConfigRecord& config);
+// The save: the whole record replaces the file atomically. On failure the
+// old file is left whole and the error names the file, the step and the
+// reason.
+FileStatus save_manager_config(const std::filesystem::path& file, const ConfigRecord& config);
 
 // The main menu's item texts, in order; "&" marks the hot-key letter.
 inline constexpr std::array<std::string_view, 4> main_menu_items = {

@@ -13,7 +13,7 @@
 namespace valtren {
 
 struct ManagerState {
-  explicit ManagerState(WindowKit& kit) : kit(kit) {}
+  explicit ManagerState(WindowKit& window_kit) : kit(window_kit) {}
 
   WindowKit& kit;
   ConfigRecord config = default_config_record();  // edited in place by every screen

@@ -3,7 +3,9 @@
 #include "manager/paths_screen.h"
 
 #include <cctype>
+#include <cstring>
 
+#include "manager/cut_field.h"
 #include "manager/field_cursor.h"
 
 namespace valtren {
@@ -50,9 +52,16 @@ void edit_file_paths(ManagerState& state) {
     show_field(kit, win, shown_width, std::string_view(dir.data(), dir.size()), 36, 1);
     kit.set_text_color(win, 0x1F);
     if (field_no == 0) {
+      const auto before = dir;
+      const std::string full(dir.data(), strnlen(dir.data(), dir.size()));
       kit.goto_xy(win, 36, 1);
       key = kit.edit_field(win, std::span<char>(dir.data(), dir.size()), edit_width);
-      tidy_path(dir);
+      // A host path longer than the field shows cut short; passing through
+      // the field keeps the whole path.
+      if (cut_text_left_alone(full, edit_width, std::string_view(dir.data())))
+        dir = before;
+      else
+        tidy_path(dir);
     }
     field_no = next_field_no(key, field_no, 1);
   } while (key != keys::esc);

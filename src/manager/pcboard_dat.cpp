@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/files.h"
 
 namespace valtren {
@@ -34,12 +36,14 @@ std::string pcboard_dat_path(std::string_view pcboard_dir) {
 
 PcboardDatRead read_pcboard_dat(std::string_view pcboard_dir) {
   std::string path = pcboard_dat_path(pcboard_dir);
+  const std::string cannot_open = "Cannot open " + path + " file";
   auto resolved = resolve_dos_path(path);
-  if (resolved) {
-    auto text = read_dos_text(*resolved);
-    if (text) return {parse_pcboard_dat(*text), {}};
-  }
-  return {std::nullopt, {"Cannot open " + path + " file", "Terminating Program"}};
+  if (!resolved) return {std::nullopt, {cannot_open, resolved.error().text}};
+  auto text = read_dos_text(*resolved);
+  if (!text)
+    return {std::nullopt, {cannot_open, resolved->string() + ": reading: " +
+                                            std::strerror(text.error().code)}};
+  return {parse_pcboard_dat(*text), {}};
 }
 
 int64_t count_host_users(std::string_view user_file) {

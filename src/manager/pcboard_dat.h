@@ -33,7 +33,8 @@ PcboardDatLines parse_pcboard_dat(std::string_view text);
 std::string pcboard_dat_path(std::string_view pcboard_dir);
 
 // Reads PCBOARD.DAT from `pcboard_dir` (a DOS or Linux text, resolved through
-// the drive map). On failure: the message lines to show the sysop.
+// the drive map). On failure: the message lines to show the sysop, "Cannot
+// open ... file" and the system's reason.
 struct PcboardDatRead {
   std::optional<PcboardDatLines> lines;
   std::vector<std::string> message;

@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
 #include "records/little_endian.h"
 
 namespace valtren {
@@ -83,15 +85,27 @@ std::vector<std::string> users_inf_layout_problem(const UsersInfHeader& header,
 
 UsersInf::~UsersInf() { close(); }
 
-void UsersInf::close() {
-  file_.close();
+std::vector<std::string> UsersInf::close() {
   current_ = -1;
+  if (!file_.ok()) return {};
+  // A file system that writes late (NFS) reports a failed write here.
+  if (file_.close() != 0)
+    return {path_ + ": closing: " + std::strerror(errno),
+            "Bank records written since the users screen opened may be lost"};
+  return {};
 }
 
 std::vector<std::string> UsersInf::open(std::string_view dos_path, int64_t user_count) {
   close();
-  if (!dos_path.empty()) file_ = open_dos_file(dos_path, O_RDWR);
-  if (!file_.ok()) return {"Can't Open USERS.INF File"};
+  path_.clear();
+  const std::string cannot_open = "Can't Open USERS.INF File";
+  if (dos_path.empty()) return {cannot_open};
+  auto resolved = resolve_dos_path(dos_path);
+  if (!resolved) return {cannot_open, resolved.error().text};
+  path_ = resolved->string();
+  file_ = OpenFile(*resolved, O_RDWR);
+  if (!file_.ok())
+    return {cannot_open, path_ + ": opening for update: " + std::strerror(file_.error_code())};
 
   std::array<uint8_t, UsersInfHeader::size> head{};
   if (!file_.read_at(0, head)) return cannot_read;
@@ -131,14 +145,37 @@ bool UsersInf::read_record(int64_t k) {
   return true;
 }
 
-bool UsersInf::write_current() {
-  if (!file_.ok() || current_ < 0) return false;
-  uint64_t start = user_record_offset(header_, current_);
+WriteBack UsersInf::write_current() {
+  if (!file_.ok() || current_ < 0) return {};
+  const uint64_t start = user_record_offset(header_, current_);
+  const uint64_t at = start + door_app_.app_offset;
+  const std::string name(base_part.user_name.data(),
+                         strnlen(base_part.user_name.data(), base_part.user_name.size()));
+  const std::string what = "Cannot write the bank record of " +
+                           name.substr(0, name.find_last_not_of(' ') + 1) + " (record " +
+                           std::to_string(current_ + 1) + ") to USERS.INF";
+  // The bank record in the file now is what a failed write puts back.
   std::array<uint8_t, UsersInfBase::size> base_bytes{};
-  if (!file_.read_at(start, base_bytes)) return false;
-  base_part = load_users_inf_base(base_bytes);
-  BankBytes bytes = store_bank_record(bank);
-  return file_.write_at(start + door_app_.app_offset, bytes);
+  BankBytes old_bytes{};
+  errno = 0;
+  if (!file_.read_at(start, base_bytes) || !file_.read_at(at, old_bytes)) {
+    const std::string why = errno != 0 ? std::strerror(errno) : "the file ends inside it";
+    return {false, {what, path_ + ": reading the record before writing it: " + why,
+                    "Nothing was written; the record stays on screen as it is"}};
+  }
+  const BankBytes bytes = store_bank_record(bank);
+  if (file_.write_at(at, bytes)) {
+    base_part = load_users_inf_base(base_bytes);
+    return {true, {}};
+  }
+  std::vector<std::string> lines = {what, path_ + ": writing: " + std::strerror(errno)};
+  if (file_.write_at(at, old_bytes)) {
+    lines.push_back("USERS.INF is as it was; the record stays on screen as it is");
+  } else {
+    lines.push_back(path_ + ": putting the old bank record back: " + std::strerror(errno));
+    lines.push_back("Part of the new bank record may be in USERS.INF");
+  }
+  return {false, lines};
 }
 
 }  // namespace valtren

@@ -76,6 +76,16 @@ std::vector<std::string> users_inf_layout_problem(const UsersInfHeader& header,
                                                   const TpaEntry& door_app,
                                                   uint64_t file_length, int64_t user_count);
 
+// What UsersInf::write_current() did: wrote the bank record, found no
+// record to write (the last read failed), or failed with the lines to show
+// the sysop (the file, the step and the system's reason).
+struct WriteBack {
+  bool written = false;
+  std::vector<std::string> failure;
+
+  explicit operator bool() const { return written; }
+};
+
 // USERS.INF held open for update while the users screen runs. The record in
 // memory is the last one read; write_current() puts its bank record back
 // into that same record, and writes nothing when the last read failed.
@@ -90,7 +100,9 @@ public:
   // directory, finds the door's entry and checks that all `user_count`
   // records can hold a bank record. On failure: the lines to show the sysop.
   std::vector<std::string> open(std::string_view dos_path, int64_t user_count);
-  void close();
+  // Closes the file; the lines to show the sysop when closing reports an
+  // error of an earlier write, else none.
+  std::vector<std::string> close();
 
   const UsersInfHeader& header() const { return header_; }
   const TpaEntry& door_app() const { return door_app_; }
@@ -99,9 +111,10 @@ public:
   // is blank and no record is current, so nothing will be written.
   bool read_record(int64_t k);
   // Reads the current record's base part again, then writes `bank` at the
-  // door's offset inside it. False, with nothing written, when no record is
-  // current.
-  bool write_current();
+  // door's offset inside it, whole or not at all: when the write fails, the
+  // bank record that was there is written back. Nothing is written when no
+  // record is current. `bank` and `base_part` keep their values on failure.
+  WriteBack write_current();
 
   // The index of the record in memory, or -1 when the last read failed.
   int64_t current_record() const { return current_; }
@@ -109,6 +122,7 @@ public:
   BankRecord bank;
 
 private:
+  std::string path_;  // as resolved, for messages
   OpenFile file_;
   UsersInfHeader header_;
   TpaEntry door_app_;

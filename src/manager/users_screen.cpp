@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "manager/cut_field.h"
+#include "manager/error_window.h"
 #include "manager/field_cursor.h"
 #include "manager/name_search.h"
 #include "manager/pcboard_dat.h"
@@ -73,13 +75,8 @@ void upper_case(std::string& text) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
 }
 
-// Stores the edited text into its field. A number whose text was wider than
-// its field (a byte balance of a billion, a time of -10000) reached the
-// editor cut short; when the sysop left that text as it was, the number is
-// kept rather than replaced by its cut-off digits.
-void store_field(BankRecord& b, int field_no, const std::string& edited, bool was_cut,
-                 const std::string& shown_before) {
-  if (field_no >= 4 && field_no < 10 && was_cut && edited == shown_before) return;
+// Stores the edited text into its field.
+void store_field(BankRecord& b, int field_no, const std::string& edited) {
   if (field_no < 4) {
     DateText& d = *date_field(b, field_no);
     d.fill(0);
@@ -91,13 +88,6 @@ void store_field(BankRecord& b, int field_no, const std::string& edited, bool wa
   } else {
     b.no_access = !edited.empty() && edited[0] == 'Y' ? 1 : 0;
   }
-}
-
-// Trailing blanks as the editor leaves them: removed, except in the first
-// position.
-std::string as_left_by_editor(std::string text) {
-  while (text.size() > 1 && text.back() == ' ') text.pop_back();
-  return text;
 }
 
 void draw_fixed_text(WindowKit& kit, int h) {
@@ -137,13 +127,14 @@ void draw_record(WindowKit& kit, int h, UsersInf& inf, int64_t record_index,
 
 uint16_t edit_current_field(WindowKit& kit, int h, BankRecord& bank, int field_no) {
   const FieldDef& f = fields[field_no];
-  std::string full = field_text(bank, field_no);
-  std::string shown = as_left_by_editor(full.substr(0, std::size_t(f.width)));
-  std::string text = full.substr(0, std::size_t(f.width));
+  const std::string full = field_text(bank, field_no);
+  std::string text = field_start_text(full, f.width);
   kit.goto_xy(h, value_col, f.row);
   uint16_t key = kit.edit_field(h, text, f.width);
   upper_case(text);
-  store_field(bank, field_no, text, full.size() > std::size_t(f.width), shown);
+  // A byte balance of a billion or a time of -10000 shows cut short; passing
+  // through its field keeps the number.
+  if (!cut_text_left_alone(full, f.width, text)) store_field(bank, field_no, text);
   return key;
 }
 
@@ -192,24 +183,24 @@ private:
     switch (key) {
       case keys::pgdn:
         if (record_index_ + 1 == user_count_) return error_beep(kit_);
-        inf_.write_current();
+        if (!write_back()) return;
         inf_.read_record(record_index_ + 1);
         ++record_index_;
         break;
       case keys::pgup:
         if (record_index_ == 0) return error_beep(kit_);
-        inf_.write_current();
+        if (!write_back()) return;
         --record_index_;
         inf_.read_record(record_index_);
         break;
       case keys::ctrl_pgdn:
         if (record_index_ + 21 > user_count_) return error_beep(kit_);
-        inf_.write_current();
+        if (!write_back()) return;
         if (inf_.read_record(record_index_ + 20)) record_index_ += 20;
         break;
       case keys::ctrl_pgup:
         if (record_index_ < 20) return error_beep(kit_);
-        inf_.write_current();
+        if (!write_back()) return;
         record_index_ -= 20;
         inf_.read_record(record_index_);
         break;
@@ -227,8 +218,18 @@ private:
     }
   }
 
+  // Puts the record on screen back into USERS.INF before a move. A failed
+  // write is shown to the sysop and the move does not happen: the record
+  // stays on screen with what was typed, and the file as it was.
+  bool write_back() {
+    WriteBack written = inf_.write_current();
+    if (written.failure.empty()) return true;
+    show_error_window(kit_, joined(written.failure), "Press any key to return to the record");
+    return false;
+  }
+
   void jump_to(int64_t index) {
-    inf_.write_current();
+    if (!write_back()) return;
     inf_.read_record(index);
     record_index_ = index;
   }
@@ -273,7 +274,8 @@ ScreenStatus browse_users(ManagerState& state, WindowKit& kit) {
   }
   kit.close_window(h);
   kit.hide_cursor();
-  inf.close();
+  std::vector<std::string> closed = inf.close();
+  if (failure.empty()) failure = std::move(closed);
   if (!failure.empty()) return ScreenStatus::failure(joined(failure));
   return ScreenStatus::ok();
 }

@@ -136,12 +136,25 @@ FileStatus write_bytes_at(const std::filesystem::path& path, uint64_t offset,
                           std::span<const uint8_t> bytes);
 
 // Replaces the whole file with `bytes` so that a crash or failure never
-// leaves half a file: a temporary file in the same directory is written,
-// flushed to disk and renamed over the old one, and the directory is flushed.
-// On failure the old file is untouched and the temporary removed. The new
-// file keeps the old one's permission bits (a new file gets 0666 less the
-// umask); a symbolic link is followed and its target replaced.
+// leaves half a file: the new contents are written to an unnamed file in the
+// same directory (O_TMPFILE) and flushed to disk; only then does it get a
+// hidden name beside the old file and is renamed over it, and the directory
+// is flushed. A save killed at any point leaves the old file or the new one,
+// and at most, between naming and renaming, the hidden name, which
+// remove_replace_leftovers() takes away. Where the file system has no
+// unnamed files the hidden name is used from the start. On failure the old
+// file is untouched, nothing of the new one is left, and the error names the
+// file, the step and the system's reason. The new file keeps the old one's
+// permission bits (a new file gets 0666 less the umask); a symbolic link is
+// followed and its target replaced; a device or pipe in the file's place is
+// not replaced (EINVAL).
 FileStatus replace_file(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+// Removes what replace_file() saves of `path` left behind when they were
+// killed: only files with its hidden temporary names beside `path` that no
+// running save holds. Returns how many were removed. Each program that
+// replaces a file calls it when it starts.
+std::size_t remove_replace_leftovers(const std::filesystem::path& path);
 
 // The file-sharing probe: creates "TEST.$$$" in `dir` for read and write,
 // opens it a second time the same way and answers whether the second open

@@ -19,6 +19,12 @@ OpenFile::OpenFile(const std::filesystem::path& path, int flags, mode_t mode) {
   if (fd_ < 0) error_ = errno;
 }
 
+OpenFile OpenFile::failed(int error) {
+  OpenFile file;
+  file.error_ = error;
+  return file;
+}
+
 OpenFile::OpenFile(OpenFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), error_(other.error_) {}
 
@@ -64,6 +70,11 @@ bool OpenFile::read_at(uint64_t offset, std::span<uint8_t> into) {
 
 bool OpenFile::write_at(uint64_t offset, std::span<const uint8_t> bytes) {
   std::size_t done = 0;
+  return write_at(offset, bytes, done);
+}
+
+bool OpenFile::write_at(uint64_t offset, std::span<const uint8_t> bytes, std::size_t& done) {
+  done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(offset + done));
     if (n < 0 && errno == EINTR) continue;
@@ -77,9 +88,24 @@ bool OpenFile::write_at(uint64_t offset, std::span<const uint8_t> bytes) {
   return true;
 }
 
+bool OpenFile::sync() {
+  int r;
+  do r = ::fdatasync(fd_);
+  while (r != 0 && errno == EINTR);
+  return r == 0 || errno == EINVAL;
+}
+
+bool OpenFile::truncate(uint64_t length) {
+  int r;
+  do r = ::ftruncate(fd_, off_t(length));
+  while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
 OpenFile open_dos_file(std::string_view dos_path, int flags, mode_t mode) {
   auto path = resolve_dos_path(dos_path);
-  return path ? OpenFile(*path, flags, mode) : OpenFile();
+  if (!path) return OpenFile::failed(path.error().code != 0 ? path.error().code : ENOENT);
+  return OpenFile(*path, flags, mode);
 }
 
 }  // namespace valtren

@@ -16,6 +16,9 @@ public:
   OpenFile() = default;
   // open(2) with `flags` (O_CLOEXEC is added) and `mode` for a new file.
   OpenFile(const std::filesystem::path& path, int flags, mode_t mode = 0666);
+  // Not open, as if an open had failed with `error` (a name that could not
+  // be resolved, say), so the caller reports one way for both.
+  static OpenFile failed(int error);
   OpenFile(OpenFile&& other) noexcept;
   OpenFile& operator=(OpenFile&& other) noexcept;
   OpenFile(const OpenFile&) = delete;
@@ -39,6 +42,14 @@ public:
   // True only when the whole span was written; otherwise false with errno
   // set (EIO when the system wrote nothing without saying why).
   bool write_at(uint64_t offset, std::span<const uint8_t> bytes);
+  // The same, with the count of bytes written before a failure in `done`,
+  // so a caller knows whether anything of the span reached the file.
+  bool write_at(uint64_t offset, std::span<const uint8_t> bytes, std::size_t& done);
+  // Flushes the file's data to its device (fdatasync). A special file that
+  // cannot be flushed (EINVAL) has nothing waiting and counts as flushed.
+  bool sync();
+  // Sets the file's length (ftruncate); false with errno set on failure.
+  bool truncate(uint64_t length);
 
   // The result of close(2), which can report a delayed write error.
   int close();

@@ -20,8 +20,11 @@ namespace {
 std::optional<WaitResult> ready(CallerLink* link, LocalKeyboard* keyboard) {
   if (keyboard && keyboard->key_waiting()) return WaitResult::key;
   if (link) {
+    // The carrier check reads what has arrived, so data is looked for after
+    // it: bytes it took in would otherwise wait for the poll's time-out.
+    bool carrier = link->carrier_present();
     if (link->input_waiting()) return WaitResult::link_data;
-    if (!link->carrier_present()) return WaitResult::carrier_lost;
+    if (!carrier) return WaitResult::carrier_lost;
   }
   return std::nullopt;
 }

@@ -18,13 +18,17 @@ public:
   // status file are written beside it.
   explicit ManagerPane(const std::filesystem::path& board) : board_(board), tmux_("valmgr") {}
 
-  // `prefix` runs in the shell before valmgr (limits for a test). TERM is
-  // set in the script: tmux puts its default-terminal over a session's own.
-  bool start(const std::string& prefix = "") {
+  // `prefix` runs in the shell before valmgr (limits for a test); `wrapper`
+  // is a command line valmgr runs under (strace, setpriv). TERM is set in
+  // the script: tmux puts its default-terminal over a session's own.
+  bool start(const std::string& prefix = "", const std::string& wrapper = "") {
     const std::filesystem::path script = board_ / "run-valmgr.sh";
+    std::error_code ec;
+    std::filesystem::remove(status_file(), ec);  // a run before this one's
     std::ofstream(script) << "cd '" << (board_ / "door").string() << "' || exit 1\n"
                           << prefix << "\n"
-                          << "TERM=tmux-256color '" << VALTREN_BIN_DIR "/src/manager/valmgr"
+                          << "TERM=tmux-256color " << wrapper << " '"
+                          << VALTREN_BIN_DIR "/src/manager/valmgr"
                           << "'\n"
                           << "status=$?\n"
                           << "echo \"STATUS=$status\" > '" << status_file().string() << "'\n"

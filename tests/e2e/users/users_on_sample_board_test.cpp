@@ -294,12 +294,14 @@ TEST(UsersOnSampleBoard, FailuresComeBackAsMessagesAndWriteNothing) {
   };
   std::vector<Case> cases = {
       {"PCBOARD.DAT missing", [](auto& h) { fs::remove(h / "PCBOARD.DAT"); },
-       "Cannot open {host}PCBOARD.DAT file\nTerminating Program"},
+       "Cannot open {host}PCBOARD.DAT file\n"
+       "{host}PCBOARD.DAT: reading: No such file or directory"},
       {"USERS.INF missing", [](auto& h) { fs::remove(h / "USERS.INF"); },
-       "Can't Open USERS.INF File"},
+       "Can't Open USERS.INF File\n"
+       "{host}USERS.INF: opening for update: No such file or directory"},
       {"USERS.INF unreadable (a directory)",
        [](auto& h) { fs::remove(h / "USERS.INF"); fs::create_directory(h / "USERS.INF"); },
-       "Can't Open USERS.INF File"},
+       "Can't Open USERS.INF File\n{host}USERS.INF: opening for update: Is a directory"},
       {"directory cut short", [](auto& h) { fs::resize_file(h / "USERS.INF", 40); },
        "Cannot read USERS.INF file"},
       {"no PCB-VALTREN entry", patch(16 + 34, {'P', 'C', 'B', '-', 'X'}),
@@ -327,7 +329,7 @@ TEST(UsersOnSampleBoard, FailuresComeBackAsMessagesAndWriteNothing) {
     s.keyboard.key(k::pgdn);
     ScreenStatus status = s.run();
     std::string message = c.message;
-    if (auto at = message.find("{host}"); at != std::string::npos)
+    for (auto at = message.find("{host}"); at != std::string::npos; at = message.find("{host}"))
       message.replace(at, 6, board.host().string() + "/");
     EXPECT_TRUE(status.failed);
     EXPECT_EQ(status.message, message);

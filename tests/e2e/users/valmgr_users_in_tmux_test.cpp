@@ -100,10 +100,12 @@ TEST(ValmgrUsersInTmux, MissingPcboardDatShowsItsMessageAndTheMenuGoesOn) {
   pane.start();
   ASSERT_TRUE(pane.wait_for("PCB-Valtren System Manager"));
   pane.keys({"u"});
-  ASSERT_TRUE(pane.wait_for("Terminating Program"));
+  ASSERT_TRUE(pane.wait_for("Press any key to return to the menu"));
   EXPECT_NE(pane.capture().find("Cannot open " + (board.dir / "host").string() + "/PCBOARD.DAT file"),
             std::string::npos)
       << pane.capture();
+  // The window goes back to the menu, so it does not say the program ends.
+  EXPECT_EQ(pane.capture().find("Terminating Program"), std::string::npos) << pane.capture();
   pane.keys({"Enter"});
   ASSERT_TRUE(pane.wait_for(")xit"));
   pane.keys({"e"});

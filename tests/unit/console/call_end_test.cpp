@@ -43,8 +43,9 @@ TEST(LockOut, WritesLevelZeroWithTodaysBytesTellsTheCallerAndHangsUp) {
   expected[39] = 1;
   le::put_i16(record, 105, 0);
   le::put_i32(record, 114, 777777);
-  // The text goes back with its terminating zero; bytes after it stay.
-  testing::put_text(record, 26, 8, "CHANGED", 0);
+  // The text goes back with the rest of its field cleared, so no tail of
+  // the old text stays behind it.
+  testing::put_text(record, 26, 25, "CHANGED", 0);
   const auto after = call.users_file();
   ASSERT_EQ(after.size(), expected.size());
   for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(int(after[i]), int(expected[i])) << "offset " << i;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -274,6 +275,69 @@ TEST(Registration, UsersSysMissingIsReportedAndTheCallGoesOn) {
   const std::string expected = "Couldn't Open [" + call.state.host_dir + "USERS.SYS] File";
   EXPECT_NE(call.screen.text_dump().find(expected.substr(0, 40)), std::string::npos)
       << call.screen.text_dump();
+}
+
+// A shorter text leaves nothing of the longer one it replaces: the rest of
+// every text field the door writes is zero, so no old password can be read
+// from the file; the bytes of the record the door does not write stay.
+TEST(Registration, AShorterTextLeavesNoTailOfTheOldOne) {
+  ConsoleCall call;
+  const auto before = call.users_file();
+  type(call.scripted, "abc");    // over OLDSECRET
+  type(call.scripted, "ROME");   // over SPRINGFIELD, IL
+  for (int i = 0; i < 6; ++i) call.scripted.push(keys::enter);
+
+  dispatch_sysop_key(call.state, keys::f6);
+
+  const auto after = call.users_file();
+  ASSERT_EQ(after.size(), before.size());
+  struct Field {
+    size_t at, size;
+    const char* text;
+  } fields[] = {{51, 13, "ABC"}, {26, 25, "ROME"}, {64, 14, "217-555-0100"}, {118, 31, "LIKES FILES"}};
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.text);
+    std::string expected(f.text);
+    expected.resize(f.size, '\0');
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&after[40 + f.at]), f.size), expected);
+  }
+  for (size_t i : {100u, 101u, 109u, 196u, 200u, 209u}) EXPECT_EQ(after[40 + i], before[40 + i]) << i;
+}
+
+// USERS.SYS that cannot take the write (a full device in its place): the
+// file keeps the old record, the working values go back to it, and both
+// screens say that nothing was changed; the sysop sees why.
+TEST(Registration, AWriteThatFailsKeepsTheOldValuesEverywhere) {
+  ConsoleCall call(FixtureCall{.remote = true});
+  const auto before = call.users_file();
+  const UserFields old_fields = call.state.user;
+  const auto old_record = call.state.users_record;
+  type(call.scripted, "newpass");
+  type(call.scripted, "ROME");
+  for (int i = 0; i < 6; ++i) call.scripted.push(keys::enter);
+  const std::filesystem::path users = call.dir / "USERS.SYS", aside = call.dir / "USERS.OLD";
+  std::filesystem::rename(users, aside);
+  std::filesystem::create_symlink("/dev/full", users);
+
+  EXPECT_NO_THROW(dispatch_sysop_key(call.state, keys::f6));
+  flush_output(call.state);
+
+  std::filesystem::remove(users);
+  std::filesystem::rename(aside, users);
+  EXPECT_EQ(call.users_file(), before);
+  EXPECT_EQ(call.state.user.password, old_fields.password);
+  EXPECT_EQ(call.state.user.city, old_fields.city);
+  EXPECT_EQ(call.state.users_record, old_record);
+  const std::string& caller = call.caller->gather(200);
+  EXPECT_NE(caller.find("Sorry, this could not be saved: nothing was changed.\r\n"), std::string::npos)
+      << caller;
+  EXPECT_NE(call.screen.text_dump().find("nothing was changed"), std::string::npos);
+  ASSERT_EQ(call.state.sysop_notices.size(), 1u);
+  EXPECT_EQ(call.state.sysop_notices[0],
+            "Sysop-> " + call.state.host_dir +
+                "USERS.SYS: writing the user record failed: No space left on device\r\n");
+  // Page 0 shows the city the file still holds.
+  EXPECT_EQ(call.screen.row_text(23).rfind("4 (28800) - DANA SCHAEFER - SPRINGFIELD, IL ", 0), 0u);
 }
 
 TEST(Registration, ColourCodesReachTheCallerWhenAnsiIsOn) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console_fixture.h"
 #include "door/status_lines.h"
 #include "door/status_view.h"
 #include "platform/cell_screen.h"
@@ -123,6 +124,97 @@ TEST(StatusPageMain, HalfSentEscapeSequenceNeitherEatsNorLosesTheText) {
   EXPECT_EQ(screen.row_text(23).substr(0, 8), "3 (2400)");
   screen.write("1;1H*");  // the rest of it still acts
   EXPECT_EQ(screen.row_text(0).substr(0, 1), "*");
+}
+
+// Figures wider than their place: the row is cut at its end, never wrapped,
+// so the status window does not scroll and row 23 stays whole.
+TEST(StatusPageMain, WideFiguresAreCutAtTheRowsEnd) {
+  const std::string row23 =
+      "3 (2400) - JOHN Q CALLER - SPRINGFIELD, IL                             12X14:05 ";
+  struct Case {
+    const char* why;
+    uint16_t times_on;
+    int16_t minutes_left;
+    int16_t security;
+    uint16_t word_186;
+    const char* row24;
+  } cases[] = {
+      {"five-digit times on fills the row to its last column", 65535, 57, 20, 7,
+       "G  (12-12-26)    Times On=65535 Sec=(7    )=20   ALT-H=Help [Morlix]    57 14:30"},
+      {"five-digit minutes left fills the row too", 42, 32767, 20, 7,
+       "G  (12-12-26)    Times On=42   Sec=(7    )=20   ALT-H=Help [Morlix]  32767 14:30"},
+      {"both: the clock loses its last digit", 65535, 32767, 20, 7,
+       "G  (12-12-26)    Times On=65535 Sec=(7    )=20   ALT-H=Help [Morlix]  32767 14:3"},
+      {"every figure at its widest", 65535, -32768, -32768, 65535,
+       "G  (12-12-26)    Times On=65535 Sec=(65535)=-32768  ALT-H=Help [Morlix]  -32768 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    StatusView v = fixture_view();
+    v.times_on = c.times_on;
+    v.minutes_left = c.minutes_left;
+    v.security = c.security;
+    v.word_186 = c.word_186;
+    CellScreen screen;
+    screen.set_window(Window{0, 0, 22, 79});
+    screen.write("first work row");
+    draw_status_view(screen, v, 0);
+    EXPECT_EQ(screen.row_text(23), row23);
+    EXPECT_EQ(screen.row_text(24), c.row24);
+    EXPECT_EQ(screen.row_text(22), std::string(80, ' '));
+    EXPECT_EQ(screen.row_text(0).substr(0, 14), "first work row");
+  }
+}
+
+// Node 200 shows as 200, in the node's colour, and each page's own text
+// follows it instead of covering its last digit.
+TEST(StatusPages, ThreeDigitNodeOnEveryPage) {
+  struct Case {
+    int page;
+    const char* row23;
+    const char* row24;
+  } cases[] = {
+      {0, "200(2400) - JOHN Q CALLER - SPRINGFIELD, IL                            12X14:05 ",
+       "G  (12-12-26)    Times On=42   Sec=(7    )=20   ALT-H=Help [Morlix]    57 14:30 "},
+      {1, "200Alt->            N=Next X=Dos                    F1/F2=Time F9/F10=Security  ",
+       "           2=LkOut        4=Bell 5=Shell 6=Reg 7=Alarm 8=HngUp          10=Chat "},
+      {2, "200 217-555-0100  / 217-555-0199   E/D: 02-01-25  P/W: ******                   ",
+       "  C1: LIKES FILES                     C2: PAID UNTIL JAN                        "},
+      {3, "200Msgs Left:   1234  Files U/L:     56  Bytes U/L:       9876543               ",
+       "  Msgs Read:   4321  Files D/L:     78  Bytes D/L:     123456789                "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    StatusView v = fixture_view();
+    v.node = 200;
+    CellScreen screen;
+    draw_status_view(screen, v, c.page);
+    EXPECT_EQ(screen.row_text(23), c.row23);
+    EXPECT_EQ(screen.row_text(24), c.row24);
+    for (int col = 0; col < 4; ++col)
+      EXPECT_EQ(screen.cell(23, col).attr, col < 3 ? 0x4E : 0x70) << col;
+  }
+}
+
+// The door's node byte from PCBOARD.SYS reaches the status line unsigned,
+// and the first row survives a five-digit times-on and minutes-left.
+TEST(StatusLinesOfACall, NodeByteAbove127AndWideFiguresFromTheHostFiles) {
+  testing::ConsoleCall call;
+  auto pcboard = testing::fixture_pcboard_sys({});
+  pcboard[111] = 200;
+  auto users = testing::fixture_users_sys();
+  le::put_u16(std::span<uint8_t>(users).subspan(40), 107, 54321);
+  testing::write_file(call.dir / "PCBOARD.SYS", pcboard);
+  testing::write_file(call.dir / "USERS.SYS", users);
+  read_host_files(call.state);
+  parse_pcboard_sys(call.state);
+  call.state.minutes_left = 12345;
+  draw_status_lines(call.state);
+  EXPECT_EQ(call.screen.row_text(23).rfind("200(Local) - DANA SCHAEFER - SPRINGFIELD, IL ", 0), 0u)
+      << call.screen.row_text(23);
+  const std::string row24 = call.screen.row_text(24);
+  EXPECT_NE(row24.find("Times On=54321 Sec="), std::string::npos) << row24;
+  EXPECT_NE(row24.find("[Morlix]  12345 "), std::string::npos) << row24;
 }
 
 TEST(PasswordMask, OneAsteriskPerCharacter) {

@@ -92,8 +92,9 @@ TEST(HostFiles, TheVariableBlockIsSizedInSixteenBitProducts) {
 TEST(HostFiles, RewritingTheUserRecordKeepsTodaysDownloadCountAndEverythingElse) {
   BoardDoor d;
   d.board.set_variable_block(1, 1, 3);
-  std::memcpy(d.board.record.data() + 26, "OLDTOWN\0XYZ", 11);  // bytes after the zero stay
-  d.board.record[150 + 10] = 0x5A;
+  std::memcpy(d.board.record.data() + 26, "OLDTOWN\0XYZ", 11);  // an old tail after the zero
+  d.board.record[150 + 10] = 0x5A;  // inside the sysop comment, after its text
+  d.board.record[200] = 0x5B;       // a byte of no field the door writes
   d.start();
   auto before = d.board.users_now();
   set_bytes_downloaded_today(d.state, 12345);  // as a withdrawal of bytes leaves it
@@ -106,11 +107,13 @@ TEST(HostFiles, RewritingTheUserRecordKeepsTodaysDownloadCountAndEverythingElse)
   EXPECT_EQ(le::get_i32(after, 40 + 114), 12345);
   EXPECT_EQ(le::get_i16(after, 40 + 105), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.data()) + 40 + 26), "NEWTON");
-  EXPECT_EQ(after[40 + 26 + 8], 'X') << "bytes after the new terminating zero are kept";
+  for (int i = 26 + 6; i < 26 + 25; ++i)
+    EXPECT_EQ(after[40 + i], 0) << "the rest of a text field is cleared: " << i;
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.data()) + 40 + 51), "SECRET");
   EXPECT_EQ(after[39], 1);
   for (std::size_t i = 258; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
-  EXPECT_EQ(after[40 + 160], 0x5A);
+  EXPECT_EQ(after[40 + 160], 0) << "no old tail stays in any text field written";
+  EXPECT_EQ(after[40 + 200], 0x5B) << "bytes the door does not interpret stay";
 }
 
 TEST(HostFiles, AWriteBackThatCannotOpenItsFileIsReportedAndTheCallGoesOn) {

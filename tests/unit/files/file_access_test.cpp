@@ -1,11 +1,14 @@
 // Whole reads, DOS text mode, in-place writes, the atomic replacement (also
 // when the write fails half-way) and the file-sharing probe.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -168,6 +171,63 @@ TEST(FileAccess, WriteFailingHalfWayLeavesTheOldFileWhole) {
   EXPECT_EQ(WEXITSTATUS(status), 10);
   EXPECT_EQ(file_bytes(dir / "VALTREN.CFG"), bytes_of(old));
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VALTREN.CFG"});
+}
+
+TEST(FileAccess, ReplaceLeavesADeviceInTheFilesPlaceAlone) {
+  // Renaming over the link's target would put a plain file where
+  // /dev/full was; nothing is created either.
+  TempDir dir;
+  fs::create_symlink("/dev/full", dir / "VALTREN.CFG");
+  auto s = replace_file(dir / "VALTREN.CFG", bytes_of("x"));
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error->code, EINVAL);
+  EXPECT_EQ(s.error->text, "/dev/full: not a regular file, so it is not replaced");
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"VALTREN.CFG"});
+}
+
+TEST(FileAccess, LeftoversOfKilledReplacementsAreRemovedAndNothingElse) {
+  TempDir dir;
+  write_file(dir / "VALTREN.CFG", "old");
+  const std::vector<std::string> leftovers = {".VALTREN.CFG.k3x9q0ab.tmp", ".VALTREN.CFG.00000000.tmp"};
+  const std::vector<std::string> kept = {
+      ".VALTREN.CFG.K3X9Q0AB.tmp",   // not a name the save makes
+      ".VALTREN.CFG.k3x9q0a.tmp",    // one character short
+      ".OTHER.CFG.k3x9q0ab.tmp",     // another file's
+      "VALTREN.CFG.k3x9q0ab.tmp",    // not hidden
+      ".VALTREN.CFG.k3x9q0ab.tmp~",  // not ending in .tmp
+  };
+  for (const auto& name : leftovers) write_file(dir / name, "partial");
+  for (const auto& name : kept) write_file(dir / name, "someone else's");
+  fs::create_directory(dir / ".VALTREN.CFG.dddddddd.tmp");  // not a file
+  fs::create_symlink(dir / "VALTREN.CFG", dir / ".VALTREN.CFG.ssssssss.tmp");
+  // A save still running holds its file locked: it is not a leftover.
+  write_file(dir / ".VALTREN.CFG.lockedxx.tmp", "being written");
+  const int held = ::open((dir / ".VALTREN.CFG.lockedxx.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  EXPECT_EQ(remove_replace_leftovers(dir / "VALTREN.CFG"), leftovers.size());
+  ::close(held);
+
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {"VALTREN.CFG", ".VALTREN.CFG.dddddddd.tmp",
+                                   ".VALTREN.CFG.ssssssss.tmp", ".VALTREN.CFG.lockedxx.tmp"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(dir.path()), expected);
+  EXPECT_EQ(file_bytes(dir / "VALTREN.CFG"), bytes_of("old"));
+  // Once its save has ended, the locked one goes too.
+  EXPECT_EQ(remove_replace_leftovers(dir / "VALTREN.CFG"), 1u);
+}
+
+TEST(FileAccess, LeftoversAreLookedForBesideTheLinksTarget) {
+  TempDir dir;
+  write_file(dir / "real" / "VALTREN.CFG", "old");
+  write_file(dir / "real" / ".VALTREN.CFG.abcdefgh.tmp", "partial");
+  fs::create_symlink(dir / "real" / "VALTREN.CFG", dir / "VALTREN.CFG");
+  EXPECT_EQ(remove_replace_leftovers(dir / "VALTREN.CFG"), 1u);
+  EXPECT_EQ(names_in(dir / "real"), std::vector<std::string>{"VALTREN.CFG"});
+  EXPECT_EQ(remove_replace_leftovers(dir / "nowhere" / "VALTREN.CFG"), 0u);
 }
 
 TEST(FileAccess, SharingProbeLeavesTestFileInPlace) {

@@ -320,9 +320,39 @@ TEST(LimitsScreen, EditingACutBytesValueStoresItsFirstNineCharacters) {
   m.write_config(config);
   m.press('s');
   for (int i = 0; i < 3; ++i) m.press(keys::tab);
+  // "-12345678" shows; the sysop changes its last digit.
+  m.press(keys::end);
+  m.press('7');
   m.press(keys::enter);
   m.run();
-  EXPECT_EQ(m.saved().max_bytes_per_day[0], -12345678);
+  EXPECT_EQ(m.saved().max_bytes_per_day[0], -12345677);
+}
+
+// Values wider than their cells show cut short; a cell the sysop only
+// passes through keeps its value, whichever key passes it.
+TEST(LimitsScreen, PassingThroughEveryCellKeepsWideValues) {
+  ManagerRun m;
+  ConfigRecord config = default_config_record();
+  for (int r = 0; r < 15; ++r) {
+    config.security_levels[r] = static_cast<uint8_t>(200 + r);
+    config.max_minutes_per_day[r] = static_cast<int16_t>(-31073 + r);
+    config.max_minutes_to_store[r] = static_cast<int16_t>(-10000 - r);
+    config.max_bytes_per_day[r] = INT32_MAX - r;
+    config.max_bytes_to_store[r] = -123456789 - r;
+  }
+  m.write_config(config);
+  const std::vector<uint8_t> before = m.bytes();
+  m.press('s');
+  for (uint16_t key : {keys::tab, keys::enter, keys::down})
+    for (int i = 0; i < 76; ++i) m.press(key);  // all 75 cells and round again
+  for (uint16_t key : {keys::shift_tab, keys::up})
+    for (int i = 0; i < 76; ++i) m.press(key);
+  for (uint16_t key : {keys::pgdn, keys::pgup, keys::f2, keys::ctrl_pgdn, keys::home, keys::end})
+    m.press(key);
+  m.press(keys::esc);
+  m.press(keys::esc);
+  m.run();
+  EXPECT_EQ(m.bytes(), before);
 }
 
 TEST(LimitsScreen, ColoursOfTableHeadingsAndTheEditedField) {
@@ -394,6 +424,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, PathsScreenTest, ::testing::ValuesIn(path_cases)
                              name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name;
                          });
+
+// A host path longer than the 32-place field shows cut short; unless the
+// sysop types in it, it stays whole, exactly as it was.
+TEST(PathsScreen, ALongPathTheSysopDidNotTypeInStaysWhole) {
+  const std::string path = "/srv/bbs/nodes/node-one/a-rather-deep/host-directory/";
+  const std::vector<std::vector<uint16_t>> passes = {
+      {},
+      {keys::tab, keys::down, keys::shift_tab, keys::up, keys::enter, keys::pgdn, keys::f2},
+      {keys::end, keys::left, keys::home, keys::right},
+  };
+  for (const auto& keys_pressed : passes) {
+    SCOPED_TRACE(keys_pressed.size());
+    ManagerRun m;
+    ConfigRecord config = default_config_record();
+    config.pcboard_dir.fill('\0');
+    std::memcpy(config.pcboard_dir.data(), path.data(), path.size());
+    m.write_config(config);
+    const std::vector<uint8_t> before = m.bytes();
+    m.press('f');
+    for (uint16_t key : keys_pressed) m.press(key);
+    m.press(keys::esc);
+    m.press(keys::esc);
+    m.run();
+    EXPECT_EQ(m.bytes(), before);
+  }
+}
+
+TEST(PathsScreen, TypingInALongPathTakesWhatTheFieldHolds) {
+  ManagerRun m;
+  ConfigRecord config = default_config_record();
+  config.pcboard_dir.fill('\0');
+  const std::string path = "/srv/bbs/nodes/node-one/a-rather-deep/host-directory/";
+  std::memcpy(config.pcboard_dir.data(), path.data(), path.size());
+  m.write_config(config);
+  m.press('f');
+  m.press(keys::end);  // the field's last place: "r" becomes "x"
+  m.type("x");
+  m.press(keys::esc);
+  m.press(keys::esc);
+  m.run();
+  EXPECT_EQ(m.saved_dir(), "/SRV/BBS/NODES/NODE-ONE/A-RATHEX\\");
+}
 
 TEST(PathsScreen, ShowsLabelAndAThirtyThreeCharacterPath) {
   ManagerRun m;

@@ -83,13 +83,21 @@ TEST(PcboardDat, ReadThroughTheDriveMapIgnoringCase) {
   EXPECT_TRUE(read.message.empty());
 }
 
-TEST(PcboardDat, MissingFileGivesTheTerminatingMessage) {
+// The message goes back to the menu, so it names the system's reason where
+// the program once said "Terminating Program".
+TEST(PcboardDat, MissingFileGivesTheMessageAndTheReason) {
   TempDir dir;
   std::string pcboard_dir = (dir / "nowhere").string() + "/";
   PcboardDatRead read = read_pcboard_dat(pcboard_dir);
   EXPECT_FALSE(read.lines);
-  EXPECT_EQ(read.message, (std::vector<std::string>{"Cannot open " + pcboard_dir + "PCBOARD.DAT file",
-                                                    "Terminating Program"}));
+  EXPECT_EQ(read.message,
+            (std::vector<std::string>{"Cannot open " + pcboard_dir + "PCBOARD.DAT file",
+                                      pcboard_dir + "PCBOARD.DAT: reading: No such file or directory"}));
+
+  read = read_pcboard_dat("Q:\\PCB\\");
+  EXPECT_EQ(read.message,
+            (std::vector<std::string>{"Cannot open Q:\\PCB\\PCBOARD.DAT file",
+                                      "Q:\\PCB\\PCBOARD.DAT: drive Q: is not mapped (use --drive Q=DIR)"}));
 }
 
 TEST(PcboardDat, UserCountIsTheFileLengthOver400) {

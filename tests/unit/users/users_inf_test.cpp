@@ -118,7 +118,9 @@ TEST(UsersInfOpen, MissingFile) {
   TempDir dir;
   UsersInf inf;
   EXPECT_EQ(inf.open((dir / "USERS.INF").string(), 3),
-            std::vector<std::string>{"Can't Open USERS.INF File"});
+            (std::vector<std::string>{
+                "Can't Open USERS.INF File",
+                (dir / "USERS.INF").string() + ": opening for update: No such file or directory"}));
   EXPECT_EQ(inf.open("", 3), std::vector<std::string>{"Can't Open USERS.INF File"});
   EXPECT_FALSE(inf.read_record(0));
   EXPECT_FALSE(inf.write_current());
@@ -146,6 +148,33 @@ TEST(UsersInfRecords, WriteCurrentPutsTheBankRecordAtItsOffsetOnly) {
   BankBytes bank = store_bank_record(inf.bank);
   std::copy(bank.begin(), bank.end(), expected.begin() + long(board.record_offset(3) + 60));
   EXPECT_EQ(after, expected);
+}
+
+// USERS.INF cut short while the screen has it open (the host packing its
+// files): the write-back finds the record gone, writes nothing, keeps the
+// bank record in memory and says what happened.
+TEST(UsersInfRecords, AWriteBackIntoARecordTheFileNoLongerHoldsWritesNothing) {
+  TempDir dir;
+  TestBoard board = TestBoard::with_users(5);
+  write_file(dir / "USERS.INF", board.users_inf_bytes());
+  UsersInf inf;
+  ASSERT_TRUE(inf.open((dir / "USERS.INF").string(), 5).empty());
+  ASSERT_TRUE(inf.read_record(4));
+  inf.bank.time_balance = 999;
+  std::filesystem::resize_file(dir / "USERS.INF", board.record_offset(4) + 40);
+  const auto cut = file_bytes(dir / "USERS.INF");
+
+  WriteBack written = inf.write_current();
+  EXPECT_FALSE(written);
+  EXPECT_EQ(written.failure,
+            (std::vector<std::string>{
+                "Cannot write the bank record of USER 0005 (record 5) to USERS.INF",
+                (dir / "USERS.INF").string() +
+                    ": reading the record before writing it: the file ends inside it",
+                "Nothing was written; the record stays on screen as it is"}));
+  EXPECT_EQ(inf.bank.time_balance, 999);
+  EXPECT_EQ(inf.current_record(), 4);
+  EXPECT_EQ(file_bytes(dir / "USERS.INF"), cut);
 }
 
 TEST(UsersInfRecords, NothingIsWrittenAfterAFailedRead) {

@@ -395,9 +395,11 @@ TEST_F(UsersScreen, FailuresReturnTheirMessageToTheMenu) {
   };
   std::vector<Case> cases = {
       {"no PCBOARD.DAT", [](auto& h) { std::filesystem::remove(h / "PCBOARD.DAT"); },
-       "Cannot open {host}PCBOARD.DAT file\nTerminating Program"},
+       "Cannot open {host}PCBOARD.DAT file\n"
+       "{host}PCBOARD.DAT: reading: No such file or directory"},
       {"no USERS.INF", [](auto& h) { std::filesystem::remove(h / "USERS.INF"); },
-       "Can't Open USERS.INF File"},
+       "Can't Open USERS.INF File\n"
+       "{host}USERS.INF: opening for update: No such file or directory"},
       {"USERS.INF header cut short", [](auto& h) { write_file(h / "USERS.INF", "short"); },
        "Cannot read USERS.INF file"},
       {"no door entry", inf_with([](TestBoard& b) { b.apps = {{"PCB-OTHER", 40}}; }),
@@ -424,7 +426,8 @@ TEST_F(UsersScreen, FailuresReturnTheirMessageToTheMenu) {
     ScreenStatus status = s.run();
     EXPECT_TRUE(status.failed);
     std::string message = c.message;
-    if (auto at = message.find("{host}"); at != std::string::npos) message.replace(at, 6, host);
+    for (auto at = message.find("{host}"); at != std::string::npos; at = message.find("{host}"))
+      message.replace(at, 6, host);
     EXPECT_EQ(status.message, message);
     EXPECT_EQ(store_config_record(s.state.config), store_config_record(config));
     // The screen's window is gone and no key was taken.
