@@ -20,13 +20,15 @@
 #include <vector>
 
 #include "child_process.h"
+#include "syscall_kill.h"
 
 namespace valtren::testing {
 
 struct DoorRun {
   std::filesystem::path cwd;             // the door's working directory
   std::vector<std::string> args;         // host dir, YES/NO, extra options
-  std::vector<std::string> wrapper;      // e.g. {"faketime", "-f", "+70m"}
+  std::vector<std::string> wrapper;      // e.g. {"faketime", "-f", "+70m"}; under
+                                         // strace the door runs without leak checking
   std::vector<std::pair<std::string, std::string>> env;
   bool stdio = false;                    // --stdio instead of --socket 3
   bool add_link_option = true;           // false: the test gives its own
@@ -54,6 +56,10 @@ public:
     }
     argv.push_back("--console");
     argv.push_back("none");
+    std::vector<std::pair<std::string, std::string>> env;
+    for (const std::string& word : run.wrapper)
+      if (std::filesystem::path(word).filename() == "strace") env.push_back(traced_sanitizer_options());
+    env.insert(env.end(), run.env.begin(), run.env.end());
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
@@ -70,7 +76,7 @@ public:
       dup2(err[1], 2);
       signal(SIGPIPE, SIG_DFL);
       if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(127);
-      for (auto& [k, v] : run.env) setenv(k.c_str(), v.c_str(), 1);
+      for (auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
       std::vector<char*> c;
       for (auto& a : argv) c.push_back(const_cast<char*>(a.c_str()));
       c.push_back(nullptr);
