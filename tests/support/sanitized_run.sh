@@ -12,6 +12,10 @@ set -u
 reports=$(mktemp -d "${TMPDIR:-/tmp}/valtren-sanitizer-XXXXXX") || exit 1
 chmod 1777 "$reports"
 trap 'rm -rf "$reports"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 141' PIPE
 
 # halt and abort: the first fault ends the program, whatever its caller
 # does with the exit status. The undefined-behaviour runtime writes to
