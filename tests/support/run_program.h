@@ -1,19 +1,22 @@
 // Runs a built program as a child process in a given directory and collects
-// its exit status and standard output, waiting for it to end.
+// its exit status and standard output, waiting for it to end (for a bounded time).
 #pragma once
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "child_process.h"
 
 namespace valtren::testing {
 
@@ -26,47 +29,23 @@ struct ProgramRun {
   std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE, SIGXFSZ ignored
   std::string input;                    // standard input (then EOF)
   std::optional<uid_t> run_as;          // user (and group) id for the child; needs root
+  int timeout_ms = 60000;               // then the child is killed and the run fails
 };
 
 struct ProgramResult {
   int status = -1;       // exit status, or -1 when killed by a signal
   int signal = 0;        // the signal that ended it, if any
+  bool timed_out = false;  // it did not end in time and was killed
   std::string output;    // standard output
   std::string errors;    // standard error
 };
 
-namespace detail {
-// Reads both pipes until both reach end of file, so neither can fill up and
-// stall the child.
-inline void drain(int out_fd, int err_fd, std::string& out, std::string& err) {
-  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  std::string* sinks[2] = {&out, &err};
-  int open_count = 2;
-  char buf[4096];
-  while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        fds[i].fd = -1;
-        --open_count;
-      } else {
-        sinks[i]->append(buf, std::size_t(n));
-      }
-    }
-  }
-}
-}  // namespace detail
 
 inline ProgramResult run_program(const ProgramRun& run) {
   int out[2], err[2], in[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0)
     return {};
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in[0], 0);
@@ -81,6 +60,7 @@ inline ProgramResult run_program(const ProgramRun& run) {
       setrlimit(RLIMIT_FSIZE, &lim);
     }
     if (run.run_as && (setgid(*run.run_as) != 0 || setuid(*run.run_as) != 0)) _exit(126);
+    child_process::die_with_parent(parent);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(run.program.c_str()));
     for (auto& a : run.args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -101,7 +81,15 @@ inline ProgramResult run_program(const ProgramRun& run) {
   // Small inputs only: the whole input fits the pipe before the child reads.
   if (!run.input.empty()) (void)!write(in[1], run.input.data(), run.input.size());
   close(in[1]);
-  detail::drain(out[0], err[0], result.output, result.errors);
+  const long long deadline = child_process::steady_ms() + run.timeout_ms;
+  if (!child_process::drain(out[0], err[0], result.output, result.errors, deadline)) {
+    result.timed_out = true;
+    std::fprintf(stderr, "run_program: %s did not end within %d ms; killed\n",
+                 run.program.c_str(), run.timeout_ms);
+    kill(pid, SIGKILL);
+    // What it wrote before; a descendant that kept the pipes gets one second.
+    child_process::drain(out[0], err[0], result.output, result.errors, child_process::steady_ms() + 1000);
+  }
   close(out[0]);
   close(err[0]);
   int wstatus = 0;

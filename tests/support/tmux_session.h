@@ -2,11 +2,14 @@
 // real keys and read the real screen; the server and its socket file go when
 // the session does.
 #pragma once
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "child_process.h"
 
 // Not in valtren::testing: tests that name GoogleTest's ::testing from
 // inside namespace valtren include this too.
@@ -109,11 +114,17 @@ public:
     }
     return ready();
   }
+  // Giving up, these say on standard error what they waited for and show
+  // the pane as it was then.
   bool wait_for_text(const std::string& text) const {
-    return wait_until([&] { return capture().find(text) != std::string::npos; });
+    if (wait_until([&] { return capture().find(text) != std::string::npos; })) return true;
+    note_gave_up("\"" + text + "\" on the pane");
+    return false;
   }
   bool wait_gone(const std::string& text) const {
-    return wait_until([&] { return capture().find(text) == std::string::npos; });
+    if (wait_until([&] { return capture().find(text) == std::string::npos; })) return true;
+    note_gave_up("\"" + text + "\" to leave the pane");
+    return false;
   }
 
   // The first line of `file` (empty when it has none yet).
@@ -127,22 +138,36 @@ public:
   // status; that line, or "" when none comes in time.
   static std::string wait_for_line(const std::filesystem::path& file) {
     std::string line;
-    wait_until([&] { return !(line = first_line(file)).empty(); });
+    if (!wait_until([&] { return !(line = first_line(file)).empty(); }))
+      std::fprintf(stderr, "tmux_session: gave up after 15 s waiting for a line in %s\n",
+                   file.c_str());
     return line;
   }
 
 private:
-  // tmux itself with `args`, no shell between.
+  void note_gave_up(const std::string& what) const {
+    std::fprintf(stderr, "tmux_session: gave up after 15 s waiting for %s; it shows:\n%s\n",
+                 what.c_str(), capture().c_str());
+  }
+
+  // tmux itself with `args`, no shell between; a client that has not ended
+  // within 30 seconds is killed and counts as failed.
   static TmuxResult run(const std::vector<std::string>& args) {
     TmuxResult result;
-    int out[2];
-    if (pipe(out) != 0) return result;
-    std::string tmux = program();
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(out[1], 1);
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return result;
+    if (pipe2(err, O_CLOEXEC) != 0) {
       close(out[0]);
       close(out[1]);
+      return result;
+    }
+    std::string tmux = program();
+    const pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+      child_process::die_with_parent(parent);
+      dup2(out[1], 1);
+      dup2(err[1], 2);
       unsetenv("TMUX");
       setenv("LANG", "C.UTF-8", 1);
       std::vector<char*> argv = {tmux.data()};
@@ -152,22 +177,27 @@ private:
       _exit(127);
     }
     close(out[1]);
+    close(err[1]);
     if (pid < 0) {
       close(out[0]);
+      close(err[0]);
       return result;
     }
-    char buffer[4096];
-    for (;;) {
-      ssize_t n = read(out[0], buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      result.output.append(buffer, std::size_t(n));
-    }
+    std::string errors;
+    const bool ended = child_process::drain(out[0], err[0], result.output, errors,
+                                            child_process::steady_ms() + 30000);
     close(out[0]);
+    close(err[0]);
+    if (!ended) {
+      std::fprintf(stderr, "tmux_session: tmux %s did not end within 30 s; killed\n",
+                   args.empty() ? "" : args.back().c_str());
+      ::kill(pid, SIGKILL);
+    }
+    std::fputs(errors.c_str(), stderr);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (ended && WIFEXITED(status)) result.status = WEXITSTATUS(status);
     return result;
   }
 

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,8 +48,17 @@ int run(const std::vector<std::string>& args, const fs::path& out_file = "/dev/n
   int rc = posix_spawn(&pid, generator.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return -1;
+  // A generator that has not ended within a minute is killed.
   int status = 0;
-  waitpid(pid, &status, 0);
+  for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 10) {
+    if (waited_ms >= 60000) {
+      ADD_FAILURE() << "valtren-sample had not ended after 60 s; killed";
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    usleep(10000);
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

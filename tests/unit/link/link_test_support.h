@@ -2,6 +2,7 @@
 // with plain system calls.
 #pragma once
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,10 +24,17 @@ inline std::string read_available(int fd, int wait_ms = 0) {
   }
 }
 
-// Reads until exactly `size` bytes came (or EOF), waiting as long as it takes.
-inline std::string read_exactly(int fd, size_t size) {
+// Reads until exactly `size` bytes came (or EOF), waiting for each at most
+// `wait_ms`; what came when the wait ran out.
+inline std::string read_exactly(int fd, size_t size, int wait_ms = 10000) {
   std::string out;
   while (out.size() < size) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, wait_ms) <= 0) {
+      ADD_FAILURE() << "waited " << wait_ms << " ms for byte " << out.size() + 1 << " of "
+                    << size << "; none came";
+      break;
+    }
     char buffer[4096];
     ssize_t n = read(fd, buffer, std::min(sizeof buffer, size - out.size()));
     if (n <= 0) break;

@@ -34,12 +34,15 @@ int connect_to(int port) {
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  for (;;) {  // until the link listens
+  // Until the link listens, for at most 10 seconds.
+  for (int tries = 0; tries < 1000; ++tries) {
     int s = socket(AF_INET, SOCK_STREAM, 0);
     if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
     close(s);
     usleep(10000);
   }
+  ADD_FAILURE() << "nothing listened on 127.0.0.1:" << port << " within 10 s";
+  return -1;
 }
 
 TEST(ListenLink, AcceptsOneCallerInTelnet) {
@@ -48,6 +51,7 @@ TEST(ListenLink, AcceptsOneCallerInTelnet) {
     return open_listen_link("127.0.0.1:" + std::to_string(port));
   });
   int caller = connect_to(port);
+  ASSERT_GE(caller, 0);  // the link's accept still waits: the test's time-out ends it
   LinkOpen opened = pending.get();
   ASSERT_TRUE(opened) << opened.detail;
   EXPECT_EQ(read_exactly(caller, 6), "\xff\xfb\x01\xff\xfb\x03");
