@@ -29,6 +29,8 @@ trap 'exit 141' PIPE
 common="log_path=$reports/report:halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 export ASAN_OPTIONS="$common:detect_leaks=1:handle_abort=1:verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="$common${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# Allocations the terminal library keeps on purpose are not our leaks.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 setpriv --pdeathsig KILL -- "$@"
 status=$?
