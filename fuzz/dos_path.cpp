@@ -37,6 +37,13 @@ struct Board {
   }
 };
 
+// Whether the text names something as it stands (a name too long for the
+// system names nothing).
+bool exists(std::string_view text) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(fs::path(text), ec));
+}
+
 bool under(const fs::path& path, const fs::path& dir) {
   auto [d, p] = std::mismatch(dir.begin(), dir.end(), path.begin(), path.end());
   return d == dir.end();
@@ -52,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto whole = resolve_dos_path(text, board.drives);
   // A path on drive C stays on drive C unless it climbs out with "..".
   if (whole && text.size() >= 2 && (text[0] == 'C' || text[0] == 'c') && text[1] == ':' &&
-      text.find("..") == std::string_view::npos && !fs::exists(fs::path(text)))
+      text.find("..") == std::string_view::npos && !exists(text))
     FUZZ_CHECK(under(*whole, board.c_drive));
 
   std::size_t line = text.find('\n');
