@@ -33,7 +33,7 @@ run_one() { # run_one NAME
   [ -d "$top/fuzz/corpus/$name" ] && seeds=("$top/fuzz/corpus/$name")
   # ASan's and UBSan's reports stop the run at the first finding.
   "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$runs/crashes/$name/" \
+    -reload=0 -print_final_stats=1 -artifact_prefix="$runs/crashes/$name/" \
     "$runs/corpus/$name" "${seeds[@]}" >"$runs/logs/$name.log" 2>&1
   echo $? >"$runs/logs/$name.status"
 }
@@ -55,8 +55,12 @@ done
 wait
 
 failed=0
-printf '%-14s %12s %10s %8s\n' target runs runs/s crashes
+# "files": the target writes its input to a file first, because the parser
+# only reads files by name; "bytes": the parser takes the bytes themselves.
+printf '%-14s %-6s %12s %10s %8s\n' target input runs runs/s crashes
 for name in "${targets[@]}"; do
+  input=bytes
+  grep -q 'scratch_dir.h' "$top/fuzz/$name.cpp" 2>/dev/null && input=files
   log=$runs/logs/$name.log
   count=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   took=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
@@ -66,7 +70,7 @@ for name in "${targets[@]}"; do
   if [ "$status" -ne 0 ] && [ "$crashes" -eq 0 ]; then crashes=1; fi
   rate=-
   [ -n "${count:-}" ] && [ -n "${took:-}" ] && [ "$took" -gt 0 ] && rate=$((count / took))
-  printf '%-14s %12s %10s %8s\n' "$name" "${count:--}" "$rate" "$crashes"
+  printf '%-14s %-6s %12s %10s %8s\n' "$name" "$input" "${count:--}" "$rate" "$crashes"
   [ "$crashes" -gt 0 ] && failed=1
 done
 if [ "$failed" -ne 0 ]; then
