@@ -104,10 +104,9 @@ struct Options {
   fs::path text_dir;
 };
 
-// The sample texts live beside this source file in the source tree.
-fs::path default_text_dir() {
-  return fs::path(__FILE__).parent_path().parent_path() / "data" / "sample";
-}
+// The sample texts live in the source tree (not found through __FILE__,
+// which a compiler cache with a base directory makes relative).
+fs::path default_text_dir() { return fs::path(VALTREN_SOURCE_DIR) / "data" / "sample"; }
 
 bool parse_number(std::string_view text, long& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
