@@ -270,9 +270,11 @@ void CellScreen::put_text(int row, int col, std::string_view bytes, uint8_t attr
 }
 
 void CellScreen::fill(const Window& area, Cell value) {
-  for (int r = std::max(area.top, 0); r <= std::min(area.bottom, rows - 1); ++r)
-    for (int c = std::max(area.left, 0); c <= std::min(area.right, cols - 1); ++c)
-      cells_[r * cols + c] = value;
+  const int left = std::max(area.left, 0), right = std::min(area.right, cols - 1);
+  // A row at a time: a form feed clears the whole window, often.
+  if (left <= right)
+    for (int r = std::max(area.top, 0); r <= std::min(area.bottom, rows - 1); ++r)
+      std::fill_n(&cells_[r * cols + left], right - left + 1, value);
   touch();
 }
 

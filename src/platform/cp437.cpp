@@ -1,6 +1,7 @@
 // Code page 437 glyphs as Unicode, for the terminal and for text dumps.
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace valtren {
@@ -68,9 +69,23 @@ std::string cp437_to_utf8(std::string_view bytes) {
 
 int unicode_to_cp437(char32_t code) {
   if (code >= 0x20 && code < 0x7F) return static_cast<int>(code);
-  for (int i = 1; i < 256; ++i)
-    if (glyphs[i] == code) return i;
-  return -1;
+  // Every glyph but 0's blank, sorted by code; a code shown by two bytes
+  // keeps the lower byte.
+  struct Entry {
+    char32_t code;
+    uint8_t byte;
+  };
+  static const std::array<Entry, 255> by_code = [] {
+    std::array<Entry, 255> table{};
+    for (int i = 1; i < 256; ++i)
+      table[static_cast<size_t>(i - 1)] = {glyphs[static_cast<size_t>(i)], static_cast<uint8_t>(i)};
+    std::stable_sort(table.begin(), table.end(),
+                     [](const Entry& a, const Entry& b) { return a.code < b.code; });
+    return table;
+  }();
+  auto it = std::lower_bound(by_code.begin(), by_code.end(), code,
+                             [](const Entry& e, char32_t c) { return e.code < c; });
+  return it != by_code.end() && it->code == code ? it->byte : -1;
 }
 
 std::string utf8_to_cp437(std::string_view text) {

@@ -2,6 +2,7 @@
 // words. ESC alone is the Esc key only once its timeout has run out.
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -131,12 +132,15 @@ Match match_sequence(std::string_view s, int mods) {
     uint16_t key = f >= 'A' && f <= 'E' ? word(function_key(f - 'A' + 1), mods) : 0;
     return {Match::whole, 4, key};
   }
+  // No key has a parameter above two digits; a longer one is held at
+  // 9999 (no key) so that it can never wrap round into a key's number.
+  constexpr int max_param = 9999;
   int params[2] = {0, 0};
   int n = 0;
   for (size_t i = 2; i < s.size() && i < 32; ++i) {
     auto c = static_cast<unsigned char>(s[i]);
     if (c >= '0' && c <= '9') {
-      if (n < 2) params[n] = params[n] * 10 + (c - '0');
+      if (n < 2) params[n] = std::min(params[n] * 10 + (c - '0'), max_param);
     } else if (c == ';') {
       ++n;
     } else if (c >= 0x40 && c <= 0x7E) {

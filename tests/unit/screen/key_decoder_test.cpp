@@ -1,4 +1,5 @@
 // Terminal key bytes to BIOS key words, including Esc told apart by time.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +60,9 @@ const KeyCase key_cases[] = {
     {"Esc then Enter is Alt-Enter", "\x1b\r", {0x1C00}},
     {"ESC [ going no further is Alt-[", "\x1b[", {0x1A00}},
     {"keys after an unknown sequence", "\x1b[99~x\x1b[200~y", {0x2D78, 0x1579}},
+    {"huge parameter is no key", "\x1b[9999999999~x", {0x2D78}},
+    // 4294967299 is 3 (Del) once wrapped to 32 bits.
+    {"parameter past the int range never wraps into a key", "\x1b[4294967299~x", {0x2D78}},
     {"accented letter to CP437 with scan 0", "é", {0x0082}},
     {"character without a CP437 glyph is dropped", "€a", {0x1E61}},
 };
@@ -83,6 +87,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyDecoderTest, testing::ValuesIn(key_cases),
                              name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return name + "_" + std::to_string(info.index);
                          });
+
+TEST(KeyDecoder, HugeModifierStillTakesTheWholeSequence) {
+  KeyDecoder decoder;
+  Clock::time_point t0{};
+  decoder.feed("\x1b[1;99999999999Px", t0);
+  auto f1 = decoder.next(t0);
+  ASSERT_TRUE(f1);
+  // F1 plain, shifted, with Ctrl or with Alt: the modifier is nonsense, the key is not.
+  EXPECT_THAT(keys::scan_code(*f1), testing::AnyOf(0x3B, 0x54, 0x5E, 0x68));
+  EXPECT_EQ(decoder.next(t0), 0x2D78);
+  EXPECT_TRUE(decoder.empty());
+}
 
 TEST(KeyDecoderTiming, SequencesCompleteWithoutWaitingForTheTimeout) {
   struct Case {

@@ -1,0 +1,85 @@
+// PCBOARD.SYS and USERS.SYS as the door reads them at start: the images, the
+// fields and status pages made from them, the variable block and the bank
+// record behind it; then every write-back, which may change no length and
+// no byte the door does not own. Input: the first 128 bytes are PCBOARD.SYS
+// (fewer make a short file), the rest USERS.SYS. The door opens both by
+// name, so this target works in /dev/shm.
+#include <algorithm>
+#include <vector>
+
+#include "door/caller_output.h"
+#include "door/door_main.h"
+#include "door/door_state.h"
+#include "door/host_files.h"
+#include "door/status_lines.h"
+#include "fuzz_check.h"
+#include "fuzz_door.h"
+#include "scratch_dir.h"
+
+using namespace valtren;
+
+namespace {
+
+constexpr std::size_t pcboard_size = 128, header_size = 40, record_size = 218;
+
+bool same_range(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, std::size_t from,
+                std::size_t to) {
+  return std::equal(a.begin() + static_cast<std::ptrdiff_t>(from),
+                    a.begin() + static_cast<std::ptrdiff_t>(to),
+                    b.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::size_t split = std::min(size, pcboard_size);
+  const std::vector<uint8_t> pcboard(data, data + split);
+  const std::vector<uint8_t> users(data + split, data + size);
+  const fuzz::ScratchDir& dir = fuzz::scratch_dir();
+  dir.write("PCBOARD.SYS", pcboard);
+  dir.write("USERS.SYS", users);
+
+  fuzz::FuzzDoor door;
+  DoorState& state = door.state;
+  state.host_dir = dir.path() + "/";
+  state.work_dir = dir.path();
+  bool written = false;
+  std::size_t bank_at = 0;
+  try {
+    read_host_files(state);
+    parse_pcboard_sys(state);
+    (void)event_minute_of(state);
+    (void)prompt_text_name_with_extension(state);
+    for (int page = 0; page < 4; ++page) draw_status_page(state, page);
+    state.level_row = find_level_row(state);
+    read_bank_record(state);
+    bank_at = header_size + record_size + variable_block_length(state);
+    say(state, "@BYTESLEFT@ @BYTESUSED@ @TBYTESWD@ @TBYTESDEP@ @TIMELEFT@ @FIRST@");
+    write_bank_record(state);
+    write_pcboard_sys(state);
+    rewrite_users_sys(state);
+    written = true;
+  } catch (const CallEnded&) {
+    // A refusal (no bank record, time already up) ends the call here.
+  }
+
+  const std::vector<uint8_t> users_after = dir.read("USERS.SYS");
+  const std::vector<uint8_t> pcboard_after = dir.read("PCBOARD.SYS");
+  if (!written) {
+    FUZZ_CHECK(users_after == users);
+    FUZZ_CHECK(pcboard_after == pcboard);
+    return 0;
+  }
+  // The bank record was read, so USERS.SYS holds it whole; the write-backs
+  // keep every length and every byte but the written flag and the record.
+  FUZZ_CHECK(users.size() >= bank_at + BankRecord::size);
+  FUZZ_CHECK(users_after.size() == users.size());
+  FUZZ_CHECK(same_range(users_after, users, 0, 39));
+  FUZZ_CHECK(users_after[39] == 1);
+  FUZZ_CHECK(same_range(users_after, users, header_size, bank_at));
+  BankBytes bank = store_bank_record(state.bank);
+  FUZZ_CHECK(std::equal(bank.begin(), bank.end(), users_after.begin() + static_cast<std::ptrdiff_t>(bank_at)));
+  FUZZ_CHECK(same_range(users_after, users, bank_at + BankRecord::size, users.size()));
+  if (pcboard.size() == pcboard_size) FUZZ_CHECK(pcboard_after == pcboard);
+  return 0;
+}

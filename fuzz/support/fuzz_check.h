@@ -1,0 +1,13 @@
+// A promise of the code under test that a fuzz target checks: a broken one
+// aborts like a sanitizer finding, so libFuzzer keeps the input as a crash.
+#pragma once
+#include <cstdio>
+#include <cstdlib>
+
+#define FUZZ_CHECK(condition)                                                              \
+  do {                                                                                     \
+    if (!(condition)) {                                                                    \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);   \
+      std::abort();                                                                        \
+    }                                                                                      \
+  } while (0)

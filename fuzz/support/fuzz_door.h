@@ -1,0 +1,23 @@
+// The door's state for one fuzz input: a cell screen, an empty keyboard, a
+// test clock and no caller's line, so nothing leaves the process.
+#pragma once
+#include "door/door_state.h"
+#include "platform/cell_screen.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+
+namespace valtren::fuzz {
+
+struct FuzzDoor {
+  CellScreen screen;
+  ScriptedKeyboard keys;
+  TestClock clock;
+  DoorState state{screen, keys, clock};
+
+  FuzzDoor() {
+    state.minutes_left = 60;
+    state.time_end = clock.now() + 3600;
+  }
+};
+
+}  // namespace valtren::fuzz
