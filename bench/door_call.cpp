@@ -194,7 +194,7 @@ int main() {
       int64_t before = cpu_ns(door.pid);
       std::this_thread::sleep_for(std::chrono::seconds(10));
       int64_t after = cpu_ns(door.pid);
-      std::printf("CPU used idling at the menu for 10 s: %.3f ms (goal: < 20 ms)\n", (after - before) / 1e6);
+      std::printf("CPU used idling at the menu for 10 s: %.3f ms (goal: < 20 ms)\n", static_cast<double>(after - before) / 1e6);
       door.quit();
     }
   }

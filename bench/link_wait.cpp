@@ -20,8 +20,8 @@ namespace {
 double cpu_ms() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
-         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
 std::unique_ptr<CallerLink> socket_pair_link(int& peer, bool telnet) {
@@ -65,7 +65,7 @@ int main() {
   wait_for_input(link.get(), &keyboard, 0);
   uint64_t writes = link->write_calls() - writes_before;
   std::printf("2000 characters one at a time: %llu write calls, %.0f bytes per write (goal >= 500)\n",
-              static_cast<unsigned long long>(writes), writes ? 2000.0 / writes : 0.0);
+              static_cast<unsigned long long>(writes), writes ? 2000.0 / static_cast<double>(writes) : 0.0);
 
   link->close();
   shutdown(peer, SHUT_RDWR);

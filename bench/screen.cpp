@@ -37,7 +37,7 @@ static void bench_writer() {
   }
   double s = seconds_since(start);
   std::printf("writer: %.1f MB/s of coloured text with scrolling (%.1f ns/byte)\n",
-              total / s / 1e6, s * 1e9 / total);
+              static_cast<double>(total) / s / 1e6, s * 1e9 / static_cast<double>(total));
 }
 
 static void bench_decoder() {
@@ -51,7 +51,7 @@ static void bench_decoder() {
     while (decoder.next(t)) ++count;
   }
   double s = seconds_since(start);
-  std::printf("key decoder: %.1f million keys/s\n", count / s / 1e6);
+  std::printf("key decoder: %.1f million keys/s\n", static_cast<double>(count) / s / 1e6);
 }
 
 // Reads what the terminal sent until `pipe_fd` says the step is done.
@@ -142,7 +142,7 @@ static void bench_terminal() {
   std::printf("terminal: start-up %zu bytes\n", startup);
   std::printf("terminal: full 80x25 draw %zu bytes, one changed cell %zu bytes, unchanged %zu bytes\n",
               full, one, none);
-  std::printf("terminal: scrolling work area %.0f bytes per line (200 lines)\n", scrolled / 200.0);
+  std::printf("terminal: scrolling work area %.0f bytes per line (200 lines)\n", static_cast<double>(scrolled) / 200.0);
 }
 
 int main() {

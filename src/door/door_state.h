@@ -71,8 +71,8 @@ struct CallFields {
 struct DoorState {
   static constexpr int prompt_line_count = 53;
 
-  DoorState(CellScreen& screen, LocalKeyboard& keyboard, Clock& clock)
-      : screen(screen), keyboard(keyboard), clock(clock) {}
+  DoorState(CellScreen& local_screen, LocalKeyboard& local_keyboard, Clock& call_clock)
+      : screen(local_screen), keyboard(local_keyboard), clock(call_clock) {}
 
   // ---- platform
   CellScreen& screen;        // the sysop's local screen

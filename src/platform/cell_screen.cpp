@@ -17,10 +17,10 @@ uint8_t sgr(uint8_t attr, int p) {
   if (p == 0) return 0x07;
   if (p == 1) return attr | 0x08;
   if (p == 5) return attr | 0x80;
-  if (p == 7) return (attr & 0x88) | ((attr & 0x07) << 4) | ((attr >> 4) & 0x07);
+  if (p == 7) return static_cast<uint8_t>((attr & 0x88) | ((attr & 0x07) << 4) | ((attr >> 4) & 0x07));
   if (p == 8) return (attr & 0xF0) | ((attr >> 4) & 0x07);
   if (p >= 30 && p <= 37) return (attr & 0xF8) | pc_colour[p - 30];
-  if (p >= 40 && p <= 47) return (attr & 0x8F) | (pc_colour[p - 40] << 4);
+  if (p >= 40 && p <= 47) return static_cast<uint8_t>((attr & 0x8F) | (pc_colour[p - 40] << 4));
   return attr;  // ANSI.SYS knows no other attribute
 }
 

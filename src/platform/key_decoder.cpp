@@ -26,7 +26,7 @@ constexpr std::array<uint8_t, 128> make_scan_table() {
       {"\\zxcvbnm,./", 0x2B}, {"|ZXCVBNM<>?", 0x2B},
   };
   for (const Row& r : rows)
-    for (int i = 0; r.keys[i]; ++i) t[static_cast<uint8_t>(r.keys[i])] = r.first + i;
+    for (int i = 0; r.keys[i]; ++i) t[static_cast<uint8_t>(r.keys[i])] = static_cast<uint8_t>(r.first + i);
   t[' '] = 0x39;
   return t;
 }

@@ -18,7 +18,7 @@ constexpr uint16_t up = 0x4800, down = 0x5000, left = 0x4B00, right = 0x4D00,
                    home = 0x4700, end = 0x4F00, pgup = 0x4900, pgdn = 0x5100,
                    ctrl_pgup = 0x8400, ctrl_pgdn = 0x7600, ins = 0x5200, del = 0x5300;
 
-constexpr uint8_t character(uint16_t key) { return key & 0xFF; }
-constexpr uint8_t scan_code(uint16_t key) { return key >> 8; }
+constexpr uint8_t character(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
+constexpr uint8_t scan_code(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
 
 }  // namespace valtren::keys

@@ -26,8 +26,8 @@ inline void put_u8(std::span<uint8_t> b, std::size_t at, uint8_t v) { b[at] = v;
 
 inline void put_i16(std::span<uint8_t> b, std::size_t at, int16_t v) {
   auto u = static_cast<uint16_t>(v);
-  b[at] = u & 0xFF;
-  b[at + 1] = u >> 8;
+  b[at] = static_cast<uint8_t>(u & 0xFF);
+  b[at + 1] = static_cast<uint8_t>(u >> 8);
 }
 
 inline void put_u16(std::span<uint8_t> b, std::size_t at, uint16_t v) {

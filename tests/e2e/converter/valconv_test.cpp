@@ -136,8 +136,8 @@ TEST_F(Valconv, ShortFilesReadTheMissingBytesAsZero) {
       std::copy_n(padded.begin() + 75 + 4 * i, 4, expected.begin() + 1275 + 4 * i);
       std::copy_n(padded.begin() + 135 + 4 * i, 4, expected.begin() + 2295 + 4 * i);
     }
-    std::string dir(reinterpret_cast<const char*>(padded.data()) + 195);
-    std::copy(dir.begin(), dir.end(), expected.begin() + 3315);
+    std::string old_dir(reinterpret_cast<const char*>(padded.data()) + 195);
+    std::copy(old_dir.begin(), old_dir.end(), expected.begin() + 3315);
     EXPECT_EQ(file_bytes(cfg()), expected);
   }
 }

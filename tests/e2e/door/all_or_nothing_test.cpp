@@ -206,10 +206,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "writing the user record failed: No space left on device", "[L50]"},
         Breakage{"bytes withdrawn from a file the door may no longer write", "WB", "[L44] ", "1000",
                  "USERS.SYS", false, "opening for update failed: Permission denied", "[L45]"}),
-    [](const ::testing::TestParamInfo<Breakage>& info) {
-      return std::string(info.param.command) + "_" +
-             (std::string(info.param.file) == "USERS.SYS" ? "users" : "pcboard") +
-             (info.param.full_device ? "_full" : "_read_only");
+    [](const ::testing::TestParamInfo<Breakage>& case_info) {
+      return std::string(case_info.param.command) + "_" +
+             (std::string(case_info.param.file) == "USERS.SYS" ? "users" : "pcboard") +
+             (case_info.param.full_device ? "_full" : "_read_only");
     });
 
 // Every write of each kind of transaction made to fail in turn: whatever

@@ -312,7 +312,7 @@ TEST_F(SampleBoard, UsersInfHasTheBankAfterAnotherApplication) {
     int barred = 0, empty = 0;
     for (long k = 0; k < b->users; ++k) {
       std::size_t rec = start + k * record_size;
-      ASSERT_EQ(field(inf, rec, 25), b->user_name(k + 1)) << "record " << k;
+      ASSERT_EQ(field(inf, rec, 25), b->user_name(static_cast<uint32_t>(k + 1))) << "record " << k;
       std::size_t bank = rec + app_offset;
       for (int d = 0; d < 4; ++d)
         ASSERT_TRUE(valid_date_text(field(inf, bank + 9 * d, 9))) << "record " << k;

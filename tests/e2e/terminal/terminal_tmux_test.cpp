@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, TerminalExit,
                                          ExitCase{"abort", "C", "134"},
                                          ExitCase{"sigterm", "T", "143"},
                                          ExitCase{"sigsegv", "V", "139"}),
-                         [](const auto& info) { return std::string(info.param.why); });
+                         [](const auto& case_info) { return std::string(case_info.param.why); });
 
 }  // namespace
 }  // namespace valtren

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .refusal_line = 48},
         RefusalCase{.why = "a negative allowance leaves no room", .command = "SB", .keys = "\r", .allowance = -1,
                     .refusal_line = 48}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& case_info) { return "case" + std::to_string(case_info.index); });
 
 }  // namespace
 }  // namespace valtren::testing

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteCase{5, "XY\x7fZ\r", "XZ", "XY\bZ", "DEL from the caller is a backspace"},
         RemoteCase{9, "12\n", "12", "12", "a lone LF is Enter"},
         RemoteCase{9, "12\r\n", "12", "12", "CR LF is one Enter"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& case_info) { return "case" + std::to_string(case_info.index); });
 
 TEST(ReadLine, LocalKeysInRemoteModeAreEchoedLikeTheCallersAndSysopKeysRunAtOnce) {
   InProcessDoor door;

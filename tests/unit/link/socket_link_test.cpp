@@ -141,7 +141,7 @@ TEST_P(SocketLink, CloseFlushes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RawAndTelnet, SocketLink, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "telnet" : "raw"; });
+                         [](const auto& case_info) { return case_info.param ? "telnet" : "raw"; });
 
 class TelnetLink : public SocketLink {};
 

@@ -108,9 +108,9 @@ TEST_P(FieldEditorTest, KeysGiveTextAndEndKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldEditorTest, ::testing::ValuesIn(edit_cases),
-                         [](const ::testing::TestParamInfo<EditCase>& info) {
+                         [](const ::testing::TestParamInfo<EditCase>& case_info) {
                            std::string name;
-                           for (char ch : std::string(info.param.why))
+                           for (char ch : std::string(case_info.param.why))
                              name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name;
                          });

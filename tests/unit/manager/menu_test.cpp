@@ -50,9 +50,9 @@ TEST_P(MenuKeysTest, ChoosesTheRightItem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MenuKeysTest, ::testing::ValuesIn(menu_cases),
-                         [](const ::testing::TestParamInfo<MenuCase>& info) {
+                         [](const ::testing::TestParamInfo<MenuCase>& case_info) {
                            std::string name;
-                           for (char ch : std::string(info.param.why))
+                           for (char ch : std::string(case_info.param.why))
                              name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name;
                          });

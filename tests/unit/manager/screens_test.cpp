@@ -270,9 +270,9 @@ TEST_P(LimitsScreenTest, TypedValueLandsInItsCell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LimitsScreenTest, ::testing::ValuesIn(limits_cases),
-                         [](const ::testing::TestParamInfo<LimitsCase>& info) {
+                         [](const ::testing::TestParamInfo<LimitsCase>& case_info) {
                            std::string name;
-                           for (char ch : std::string(info.param.why))
+                           for (char ch : std::string(case_info.param.why))
                              name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name;
                          });
@@ -418,9 +418,9 @@ TEST_P(PathsScreenTest, PathIsStoredAsTyped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PathsScreenTest, ::testing::ValuesIn(path_cases),
-                         [](const ::testing::TestParamInfo<PathCase>& info) {
+                         [](const ::testing::TestParamInfo<PathCase>& case_info) {
                            std::string name;
-                           for (char ch : std::string(info.param.why))
+                           for (char ch : std::string(case_info.param.why))
                              name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name;
                          });

@@ -81,11 +81,11 @@ TEST_P(KeyDecoderTest, DecodesToBiosKeyWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeyDecoderTest, testing::ValuesIn(key_cases),
-                         [](const testing::TestParamInfo<KeyCase>& info) {
+                         [](const testing::TestParamInfo<KeyCase>& case_info) {
                            std::string name;
-                           for (const char* p = info.param.why; *p; ++p)
+                           for (const char* p = case_info.param.why; *p; ++p)
                              name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name + "_" + std::to_string(info.index);
+                           return name + "_" + std::to_string(case_info.index);
                          });
 
 TEST(KeyDecoder, HugeModifierStillTakesTheWholeSequence) {

@@ -130,11 +130,11 @@ TEST_P(WriterTest, WritesAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriterTest, testing::ValuesIn(writer_cases),
-                         [](const testing::TestParamInfo<WriterCase>& info) {
+                         [](const testing::TestParamInfo<WriterCase>& case_info) {
                            std::string name;
-                           for (const char* p = info.param.why; *p; ++p)
+                           for (const char* p = case_info.param.why; *p; ++p)
                              name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name + "_" + std::to_string(info.index);
+                           return name + "_" + std::to_string(case_info.index);
                          });
 
 TEST(Writer, ScrollKeepsWhatIsOutsideTheWindow) {
