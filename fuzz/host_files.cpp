@@ -29,6 +29,26 @@ bool same_range(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, st
                     b.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
+// The user record written back may differ from the one read only where a
+// text field's tail after its terminating zero was cleared.
+bool only_text_tails_cleared(const std::vector<uint8_t>& after, const std::vector<uint8_t>& before) {
+  struct Field {
+    std::size_t at, size;
+  };
+  constexpr Field texts[] = {{0, 26}, {26, 25}, {51, 13}, {64, 14}, {78, 14}, {118, 31}, {149, 31}};
+  std::vector<bool> may_clear(record_size, false);
+  for (const Field& f : texts) {
+    const uint8_t* field = after.data() + header_size + f.at;
+    const std::size_t end = static_cast<std::size_t>(std::find(field, field + f.size, 0) - field);
+    for (std::size_t i = end; i < f.size; ++i) may_clear[f.at + i] = true;
+  }
+  for (std::size_t i = 0; i < record_size; ++i) {
+    const uint8_t a = after[header_size + i], b = before[header_size + i];
+    if (a != b && !(may_clear[i] && a == 0)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -71,12 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // The bank record was read, so USERS.SYS holds it whole; the write-backs
-  // keep every length and every byte but the written flag and the record.
+  // keep every length and every byte but the written flag, the bank record
+  // and the cleared tails of the user record's texts.
   FUZZ_CHECK(users.size() >= bank_at + BankRecord::size);
   FUZZ_CHECK(users_after.size() == users.size());
   FUZZ_CHECK(same_range(users_after, users, 0, 39));
   FUZZ_CHECK(users_after[39] == 1);
-  FUZZ_CHECK(same_range(users_after, users, header_size, bank_at));
+  FUZZ_CHECK(only_text_tails_cleared(users_after, users));
+  FUZZ_CHECK(same_range(users_after, users, header_size + record_size, bank_at));
   BankBytes bank = store_bank_record(state.bank);
   FUZZ_CHECK(std::equal(bank.begin(), bank.end(), users_after.begin() + static_cast<std::ptrdiff_t>(bank_at)));
   FUZZ_CHECK(same_range(users_after, users, bank_at + BankRecord::size, users.size()));
