@@ -19,18 +19,11 @@
 #include "platform/cell_screen.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
+#include "records/ascii_case.h"
 #include "records/little_endian.h"
 
 namespace valtren {
 namespace {
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 // A language extension may become part of a file name only when it cannot
 // name another directory or carry anything but a plain name part.

@@ -8,19 +8,12 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "records/ascii_case.h"
 #include "records/little_endian.h"
 
 namespace valtren {
 
 namespace {
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
 
 const std::vector<std::string> cannot_read{"Cannot read USERS.INF file"};
 

@@ -5,19 +5,13 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "records/ascii_case.h"
 
 namespace valtren {
 namespace fs = std::filesystem;
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
 
 bool exists_as_given(const fs::path& p) {
   std::error_code ec;
