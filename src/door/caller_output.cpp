@@ -151,7 +151,7 @@ void send_raw(DoorState& state, std::string_view text) {
     check_time_limit(state);
     check_carrier(state);
     purge_transmit(state);
-    purge_receive(state);
+    purge_receive_at_next_look(state);
     send_bytes(state, std::string_view(&c, 1));
     // Where the old kit waited for each byte to leave, the door waits once
     // much is queued, so a caller who stops reading meets the guards here.

@@ -92,7 +92,7 @@ void close_port(DoorState& state) {
 
 bool carrier_present(DoorState& state) {
   if (state.local_mode || !state.link) return true;
-  return state.link->carrier_present();
+  return state.link->carrier_seen();
 }
 
 void toggle_dtr(DoorState& state) {
@@ -116,6 +116,11 @@ void purge_transmit(DoorState&) {}
 void purge_receive(DoorState& state) {
   if (state.local_mode || !state.link) return;
   state.link->purge_receive();
+}
+
+void purge_receive_at_next_look(DoorState& state) {
+  if (state.local_mode || !state.link) return;
+  state.link->purge_receive_at_next_look();
 }
 
 uint8_t receive_byte(DoorState& state) {

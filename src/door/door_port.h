@@ -25,6 +25,9 @@ void hang_up(DoorState& state);
 // said, since the old kit had sent it by then.
 void purge_transmit(DoorState& state);
 void purge_receive(DoorState& state);
+// The same purge for a line end: what waits in the kernel goes at the
+// link's next look at the line (before output leaves, at a read or wait).
+void purge_receive_at_next_look(DoorState& state);
 // Next received byte, 0 when none (always 0 without a link).
 uint8_t receive_byte(DoorState& state);
 // Queues bytes for the caller (nothing without a link). Never waits.
