@@ -85,8 +85,9 @@ for t in '2400 ' '300  ' '19200' '2400N81' '14400N81' '38400E71' '115200O82'; do
   printf '%s' "$t" | seed line_settings "$(printf '%s' "$t" | tr -c 'A-Za-z0-9' _)"
 done
 
-bytes 'C=/srv/bbs/c;D=/mnt/d\0--drive\0E=/x\0--drive=f=/y\0HOSTDIR\0YES' | seed drive_map options
-bytes 'C=/srv/bbs/c;;bad' | seed drive_map bad-entry
+bytes 'C=/srv/bbs/c;D=/mnt/d\0--drive\0E=/x\0--drive=f=/y\0HOSTDIR\0YES' | seed command_line options
+bytes 'C=/srv/bbs/c;;bad' | seed command_line bad-entry
+bytes '\0C:\\PCB\0YES\0--socket=3\0--telnet\0--\0-x\0--version' | seed command_line link
 
 n=1
 for p in 'C:\\PCB\\PCBOARD.DAT' 'c:\\pcb\\users.inf' 'D:\\DOORS\\VALTEXT' '\\PCB' 'C:PCB\\MAIN\\pcbndx.a' \
