@@ -96,7 +96,7 @@ TEST(ValmgrFailures, AReadOnlyUsersInfForAnUnprivilegedSysopSaysPermissionDenied
   ASSERT_TRUE(pane.wait_for(menu_exit)) << pane.capture();
   pane.keys({"e"});
   ASSERT_TRUE(pane.wait_ended()) << pane.capture();
-  EXPECT_EQ(pane.status(), "STATUS=0");
+  EXPECT_EQ(pane.status(), 0);
   EXPECT_EQ(file_bytes(board.inf()), inf_before);
   EXPECT_EQ(file_bytes(board.cfg()), cfg_before);
 }
@@ -109,20 +109,20 @@ TEST(ValmgrFailures, AFailedWriteBackKeepsTheRecordOnScreenAndUsersInfAsItWas) {
     const char* why;
     std::string inject;
     std::string told;  // the error window's text, "{inf}" for USERS.INF's path
-    std::string status;             // once the sysop leaves
+    int status;                     // once the sysop leaves
   };
   const std::vector<Case> cases = {
       {"the disk is full at the write; the old record goes back",
        "pwrite64:error=ENOSPC:when=1",
        "{inf}: writing: No space left on device "
        "USERS.INF is as it was; the record stays on screen as it is",
-       "STATUS=0"},
+       0},
       {"every write fails: putting the old record back fails too, and so does the save",
        "pwrite64:error=EIO",
        "{inf}: writing: Input/output error "
        "{inf}: putting the old bank record back: Input/output error "
        "Part of the new bank record may be in USERS.INF",
-       "STATUS=1"},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -208,7 +208,7 @@ TEST(ValmgrFailures, AFailedSaveNamesTheFileTheStepAndTheReasonAndLeavesTheOldFi
     ASSERT_TRUE(pane.wait_gone("Security Limits")) << pane.capture();
     pane.keys({"Enter"});
     ASSERT_TRUE(pane.wait_ended()) << pane.capture();
-    EXPECT_EQ(pane.status(), "STATUS=1");
+    EXPECT_EQ(pane.status(), 1);
     EXPECT_TRUE(pane.wait_for("Cannot Write VALTREN.CFG")) << pane.capture();
     EXPECT_TRUE(pane.wait_for(c.reason)) << pane.capture();
     if (regular) {
@@ -265,7 +265,7 @@ TEST(ValmgrKilled, AtEachCallOfTheSaveLeavesOldOrNewBytesAndNoLeftoverAfterTheNe
 
   const fs::path trace = board.dir / "save.trace";
   ASSERT_EQ(session(testing::strace_command(strace, {"-qq", "-o", trace.string()}), true),
-            "STATUS=0");
+            0);
   const auto new_bytes = file_bytes(board.cfg());
   ASSERT_NE(new_bytes, old_bytes);
   ASSERT_EQ(new_bytes[0], 50);
@@ -277,14 +277,14 @@ TEST(ValmgrKilled, AtEachCallOfTheSaveLeavesOldOrNewBytesAndNoLeftoverAfterTheNe
     SCOPED_TRACE(point.line);
     testing::write_file(board.cfg(), old_bytes);
     EXPECT_EQ(session(testing::strace_command(strace, testing::kill_at(point)), true),
-              "STATUS=" + std::to_string(128 + 9));
+              128 + 9);
     const auto after = file_bytes(board.cfg());
     EXPECT_TRUE(after == old_bytes || after == new_bytes);
     auto names = names_in(board.dir / "door");
     if (names != door_names) ++left_until_next_start;
     // The next start removes what the killed save left; its own save
     // writes back what it loaded.
-    EXPECT_EQ(session("", false), "STATUS=0");
+    EXPECT_EQ(session("", false), 0);
     names = names_in(board.dir / "door");
     EXPECT_EQ(names, door_names);
     EXPECT_EQ(file_bytes(board.cfg()), after);

@@ -57,7 +57,7 @@ TEST(ValmgrInTmux, EditsALevelPagesAndSavesOnExit) {
   ASSERT_TRUE(pane.wait_for("║   E)xit                    ║")) << pane.capture();
   pane.keys({"Escape"});
   ASSERT_TRUE(pane.wait_ended()) << pane.capture();
-  EXPECT_EQ(pane.status(), "STATUS=0");
+  EXPECT_EQ(pane.status(), 0);
 
   std::vector<uint8_t> expected = before;
   expected[0] = 44;
@@ -84,7 +84,7 @@ TEST(ValmgrInTmux, PathsScreenUpperCasesAndUsersScreenStillFindsTheHost) {
   ASSERT_TRUE(pane.wait_gone("PCB-Valtren Users Info")) << pane.capture();
   pane.keys({"e"});
   ASSERT_TRUE(pane.wait_ended()) << pane.capture();
-  EXPECT_EQ(pane.status(), "STATUS=0");
+  EXPECT_EQ(pane.status(), 0);
 
   std::string host = fs::absolute(board.dir / "host").string() + "/";
   for (char& c : host) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -105,7 +105,7 @@ TEST(ValmgrInTmux, AFailedSaveSaysSoLeavesTheFileWholeAndEndsNonZero) {
   ASSERT_TRUE(pane.wait_gone("Security Limits")) << pane.capture();
   pane.keys({"Enter"});
   ASSERT_TRUE(pane.wait_ended()) << pane.capture();
-  EXPECT_EQ(pane.status(), "STATUS=1");
+  EXPECT_EQ(pane.status(), 1);
   EXPECT_TRUE(pane.wait_for("Cannot Write VALTREN.CFG")) << pane.capture();
   EXPECT_EQ(file_bytes(board.cfg()), before);
 }

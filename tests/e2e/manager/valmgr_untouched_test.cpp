@@ -55,7 +55,7 @@ TEST(ValmgrUntouched, WideLimitsPassedWithTabKeepTheirValues) {
   ASSERT_TRUE(pane.wait_for("║   E)xit                    ║")) << pane.capture();
   pane.keys({"Escape"});
   ASSERT_TRUE(pane.wait_ended()) << pane.capture();
-  EXPECT_EQ(pane.status(), "STATUS=0");
+  EXPECT_EQ(pane.status(), 0);
   EXPECT_EQ(file_bytes(board.cfg()), bytes_of(config));
 }
 
@@ -116,7 +116,7 @@ TEST(ValmgrUntouched, AHostPathLongerThanTheFieldStaysWholeAndTheUsersScreenOpen
   ASSERT_TRUE(pane.wait_gone("PCB-Valtren Users Info")) << pane.capture();
   pane.keys({"e"});
   ASSERT_TRUE(pane.wait_ended()) << pane.capture();
-  EXPECT_EQ(pane.status(), "STATUS=0");
+  EXPECT_EQ(pane.status(), 0);
   EXPECT_EQ(file_bytes(board.cfg()), bytes_of(config));
 }
 
