@@ -10,6 +10,9 @@ namespace valtren::tmux_test {
 
 class ManagerPane : public ProgramPane {
 public:
+  // The main menu's last item: the menu is up and waiting.
+  static constexpr const char* menu_exit = "║   E)xit                    ║";
+
   // `board` holds door/, valmgr's working directory.
   explicit ManagerPane(const std::filesystem::path& board)
       : ProgramPane("valmgr"), door_(board / "door") {}

@@ -31,7 +31,7 @@ TEST(ValmgrUsersInTmux, EditsABalanceAndWritesItOnPgDn) {
   SampleBoard board;
   auto before = file_bytes(board.inf());
   ManagerPane pane(board.dir.path());
-  pane.start();
+  ASSERT_TRUE(pane.start());
   ASSERT_TRUE(pane.wait_for("PCB-Valtren System Manager"));
   pane.keys({"u"});
   ASSERT_TRUE(pane.wait_for("PCB-Valtren Users Info"));
@@ -56,7 +56,7 @@ TEST(ValmgrUsersInTmux, MoveKeysFromTheRealTerminal) {
   SampleBoard board;
   auto before = file_bytes(board.inf());
   ManagerPane pane(board.dir.path());
-  pane.start();
+  ASSERT_TRUE(pane.start());
   ASSERT_TRUE(pane.wait_for("PCB-Valtren System Manager"));
   pane.keys({"u"});
   ASSERT_TRUE(pane.wait_for("Record Number: 1     of  25"));
@@ -97,7 +97,7 @@ TEST(ValmgrUsersInTmux, MissingPcboardDatShowsItsMessageAndTheMenuGoesOn) {
   ASSERT_EQ(stat(cfg.c_str(), &st_before), 0);
 
   ManagerPane pane(board.dir.path());
-  pane.start();
+  ASSERT_TRUE(pane.start());
   ASSERT_TRUE(pane.wait_for("PCB-Valtren System Manager"));
   pane.keys({"u"});
   ASSERT_TRUE(pane.wait_for("Press any key to return to the menu"));
