@@ -37,7 +37,7 @@ struct ManagerRun : KitFixture {
 
 std::vector<uint8_t> default_file_bytes() {
   std::vector<uint8_t> expected(ConfigRecord::size, 0);
-  std::memcpy(expected.data() + config_offsets::pcboard_dir, "C:\\PCB\\", 7);
+  store(expected, config_fields.pcboard_dir, "C:\\PCB\\");
   return expected;
 }
 
@@ -413,8 +413,8 @@ TEST_P(PathsScreenTest, PathIsStoredAsTyped) {
   EXPECT_EQ(m.saved_dir(), c.expected);
   // The field's bytes after the path's terminating zero are zero.
   const std::vector<uint8_t> bytes = m.bytes();
-  for (std::size_t i = config_offsets::pcboard_dir + c.expected.size(); i < ConfigRecord::size; ++i)
-    ASSERT_EQ(bytes[i], 0) << i;
+  const std::string_view field = field_chars(bytes, config_fields.pcboard_dir.place());
+  for (std::size_t i = c.expected.size(); i < field.size(); ++i) ASSERT_EQ(field[i], 0) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PathsScreenTest, ::testing::ValuesIn(path_cases),

@@ -83,7 +83,7 @@ TEST(ConfigRecord, EveryByteOfAReadFileIsWrittenBackUnchanged) {
   std::mt19937 random(1993);
   Bytes file(ConfigRecord::size);
   for (auto& b : file) b = uint8_t(random());
-  file[config_offsets::pcboard_dir + 7] = 0;
+  file[valtren::config_fields.pcboard_dir.offset + 7] = 0;
   ConfigBytes again = store_config_record(load_config_record(file));
   EXPECT_EQ(Bytes(again.begin(), again.end()), file);
 }
