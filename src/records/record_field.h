@@ -95,18 +95,6 @@ constexpr bool fields_tile(const std::array<FieldPlace, N>& fields, std::size_t 
   return at == size;
 }
 
-// True when every field lies inside a record of `size` bytes, in order and
-// without overlap; for views that name only some of a record's bytes.
-template <std::size_t N>
-constexpr bool fields_fit(const std::array<FieldPlace, N>& fields, std::size_t size) {
-  std::size_t at = 0;
-  for (const FieldPlace& f : fields) {
-    if (f.offset < at || f.width == 0) return false;
-    at = f.end();
-  }
-  return at <= size;
-}
-
 // ---- load and store --------------------------------------------------------
 
 template <typename T>
