@@ -92,6 +92,10 @@ TEST(FieldTables, HostFieldsLieAtTheirDocumentedOffsets) {
   EXPECT_EQ(users_inf_base::size, 33u);
   EXPECT_EQ(tpa_entry::size, 34u);
   EXPECT_EQ(pcbndx::size, 27u);
+  EXPECT_EQ(tpa_entry_offset(1), 50u);
+  EXPECT_EQ(users_inf_record_offset(2, 130, 0), 84u) << "header and two entries";
+  EXPECT_EQ(users_inf_record_offset(2, 130, 5), 84u + 5u * 130u);
+  EXPECT_EQ(pcbndx::entry_offset(3), 81u);
   EXPECT_EQ(users_file::size, 400u);
 }
 
