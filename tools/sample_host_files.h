@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,13 +64,24 @@ inline constexpr std::size_t users_sys_variable_size =
     4u * conference_count + bit_field_count * bit_field_size;
 
 // USERS.INF application directory: another add-on's record first, then the
-// bank's, behind the base part of each user record.
+// bank's, behind the base part of each user record. The records keep both
+// even when the directory lists the bank's alone.
 inline constexpr uint16_t inf_app_count = 2;
 inline constexpr std::size_t oneliner_offset = users_inf_base::size;
 inline constexpr std::size_t oneliner_size = 40;
 inline constexpr std::size_t bank_app_offset = oneliner_offset + oneliner_size;
 inline constexpr std::size_t inf_record_size = bank_app_offset + BankRecord::size;
-inline constexpr std::size_t inf_records_start = tpa_entry_offset(inf_app_count);
+
+// How a sample's files may differ from what a working board holds, to try
+// the programs' answers to them.
+struct Variants {
+  bool no_conference_data = false;  // USERS.SYS: 0 entries and 0 blocks, no variable block
+  bool no_bank_record = false;      // USERS.SYS ends after the variable block
+  bool bank_entry_only = false;     // USERS.INF lists the bank's application alone
+};
+
+inline uint16_t inf_listed_apps(const Variants& v) { return v.bank_entry_only ? 1 : inf_app_count; }
+inline std::size_t inf_records_start(const Variants& v) { return tpa_entry_offset(inf_listed_apps(v)); }
 
 // The other add-on's record: a one-liner, whether it is set, and its day.
 namespace oneliner {
@@ -79,11 +91,11 @@ inline constexpr U16Field day{oneliner_offset + 38};
 static_assert(day.offset + day.width == bank_app_offset);
 }  // namespace oneliner
 
-inline Bytes make_users_sys(const SampleUser& u, uint32_t record_number) {
+inline Bytes make_users_sys(const SampleUser& u, uint32_t record_number, const Variants& variants) {
   UsersSysHeaderValues h;
   h.user_record = record_number;
-  h.entry_count = conference_count;
-  h.block_count = bit_field_count;
+  h.entry_count = variants.no_conference_data ? 0 : conference_count;
+  h.block_count = variants.no_conference_data ? 0 : bit_field_count;
   h.block_size = bit_field_size;
   h.app_offset = bank_app_offset;
 
@@ -122,8 +134,10 @@ inline Bytes make_users_sys(const SampleUser& u, uint32_t record_number) {
   const uint8_t maps[bit_field_count][bit_field_size] = {
       {0x07, 0x00}, {0x00, 0x00}, {0x03, 0x00}, {0x00, 0x00}, {0x00, 0x00}};
   std::memcpy(&variable[bits], maps, sizeof maps);
+  if (variants.no_conference_data) variable.clear();
 
-  return make_users_sys(make_users_sys_header(h), make_user_record(r), variable, u.bank);
+  return make_users_sys(make_users_sys_header(h), make_user_record(r), variable,
+                        variants.no_bank_record ? std::nullopt : std::optional(u.bank));
 }
 
 // ---- USERS (host user file) ------------------------------------------------
@@ -173,20 +187,22 @@ inline void put_users_record(std::span<uint8_t> r, const SampleUser& u, uint32_t
 
 // ---- USERS.INF -------------------------------------------------------------
 
-inline void put_inf_header(std::span<uint8_t> s) {
+inline void put_inf_header(std::span<uint8_t> s, const Variants& variants) {
   using namespace users_inf_header;
   store(s, version, 145);
   store(s, extra_conferences, 0);
   store(s, base_size, uint16_t{users_inf_base::size});
   store(s, conference_record_size, 0);
-  store(s, app_count, inf_app_count);
+  store(s, app_count, inf_listed_apps(variants));
   store(s, record_size, uint32_t{inf_record_size});
   const TpaEntryValues apps[inf_app_count] = {
       {"PCB-ONELINER", oneliner_offset, 100, oneliner_size, 0, "ONELINER"},
       {"PCB-VALTREN", bank_app_offset, 100, BankRecord::size, 0, "BANK"}};
-  for (std::size_t i = 0; i < inf_app_count; ++i) {
+  const std::size_t first = variants.bank_entry_only ? inf_app_count - 1 : 0;
+  for (std::size_t i = first; i < inf_app_count; ++i) {
     const auto entry = make_tpa_entry(apps[i]);
-    std::copy(entry.begin(), entry.end(), s.begin() + static_cast<std::ptrdiff_t>(tpa_entry_offset(i)));
+    std::copy(entry.begin(), entry.end(),
+              s.begin() + static_cast<std::ptrdiff_t>(tpa_entry_offset(i - first)));
   }
 }
 

@@ -2,7 +2,9 @@
 // files and the bank's working directory) for demos, tests and benchmarks.
 //
 // Usage: valtren-sample DIR [--users N] [--remote] [--node N] [--seed S]
-//                           [--event HH:MM] [--text-dir DIR]
+//                           [--event HH:MM] [--text-dir DIR] [--old-config]
+//                           [--no-conference-data] [--no-bank-record]
+//                           [--bank-entry-only]
 //
 // What it writes, and the choices the door, the manager and their tests
 // rely on (field names are those of the tables in src/records):
@@ -74,14 +76,21 @@ namespace fs = std::filesystem;
 
 constexpr const char* usage_text =
     "Usage: valtren-sample DIR [--users N] [--remote] [--node N] [--seed S]\n"
-    "                          [--event HH:MM] [--text-dir DIR]\n"
+    "                          [--event HH:MM] [--text-dir DIR] [--old-config]\n"
+    "                          [--no-conference-data] [--no-bank-record]\n"
+    "                          [--bank-entry-only]\n"
     "Writes a sample PCBoard host (DIR/host) and bank directory (DIR/door).\n"
     "  --users N       users on the board (default 25, at most 1000000)\n"
     "  --remote        a caller on a modem line instead of the local console\n"
     "  --node N        node number in PCBOARD.SYS (default 1)\n"
     "  --seed S        seed of the generated users (default 1993)\n"
     "  --event HH:MM   an active, non-sliding host event at that time\n"
-    "  --text-dir DIR  where VALTEXT and the display files are taken from\n";
+    "  --text-dir DIR  where VALTEXT and the display files are taken from\n"
+    "Boards that are not quite right, to try the programs' answers:\n"
+    "  --old-config          VALTREN.CFG in the older 15-level layout (for valconv)\n"
+    "  --no-conference-data  USERS.SYS without its variable block\n"
+    "  --no-bank-record      USERS.SYS ending before the bank record\n"
+    "  --bank-entry-only     USERS.INF listing the bank's application alone\n";
 
 constexpr const char* sample_texts[] = {"VALTEXT", "WELCOME", "WELCOMEG", "LOCKOUT",
                                         "LOCKOUTG", "LVLMIS", "LVLMISG", "EVENT",
@@ -92,6 +101,8 @@ struct Options {
   long users = 25;
   uint64_t seed = 1993;
   CallSettings call;
+  Variants variants;
+  bool old_config = false;
   fs::path text_dir;
 };
 
@@ -133,6 +144,14 @@ int parse_options(int argc, char** argv, Options& o) {
       return -1;
     } else if (a == "--remote") {
       o.call.remote = true;
+    } else if (a == "--old-config") {
+      o.old_config = true;
+    } else if (a == "--no-conference-data") {
+      o.variants.no_conference_data = true;
+    } else if (a == "--no-bank-record") {
+      o.variants.no_bank_record = true;
+    } else if (a == "--bank-entry-only") {
+      o.variants.bank_entry_only = true;
     } else if (a == "--users" || a == "--node" || a == "--seed") {
       const char* v = value(argv[i]);
       if (!v) return 2;
@@ -209,6 +228,22 @@ ConfigRecord make_config(const std::string& host_dir) {
   return c;
 }
 
+// The same rows and directory in the older 15-row layout: rows past 14 and
+// directory characters past 33 do not fit it.
+Bytes old_config_bytes(const ConfigRecord& c) {
+  const auto& f = old_config_fields;
+  Bytes b(OldConfigRecord::size, 0);
+  for (std::size_t i = 0; i < OldConfigRecord::rows; ++i) {
+    store(b, f.security_levels[i], c.security_levels[i]);
+    store(b, f.max_minutes_per_day[i], c.max_minutes_per_day[i]);
+    store(b, f.max_minutes_to_store[i], c.max_minutes_to_store[i]);
+    store(b, f.max_bytes_per_day[i], c.max_bytes_per_day[i]);
+    store(b, f.max_bytes_to_store[i], c.max_bytes_to_store[i]);
+  }
+  store(b, f.pcboard_dir, std::string_view(c.pcboard_dir.data(), f.pcboard_dir.width));
+  return b;
+}
+
 // The host's limits on the paths the manager reads back.
 void warn_about_lengths(const std::string& host_dir) {
   if (host_dir.size() > 31)
@@ -241,8 +276,9 @@ int generate(const Options& o) {
   PeopleFactory factory(o.seed);
   std::unordered_set<std::string> used{sample_caller().name, sample_sysop().name};
   Bytes users(std::size_t{count} * users_file::size);
-  Bytes inf(inf_records_start + std::size_t{count} * inf_record_size, 0);
-  put_inf_header(inf);
+  const std::size_t records_start = inf_records_start(o.variants);
+  Bytes inf(records_start + std::size_t{count} * inf_record_size, 0);
+  put_inf_header(inf, o.variants);
   std::vector<std::string> names;
   names.reserve(count);
   SampleUser caller = sample_caller();
@@ -260,22 +296,25 @@ int generate(const Options& o) {
     put_users_record(std::span<uint8_t>(users).subspan(k * users_file::size, users_file::size),
                      u, record);
     put_inf_record(
-        std::span<uint8_t>(inf).subspan(inf_records_start + k * inf_record_size, inf_record_size),
+        std::span<uint8_t>(inf).subspan(records_start + k * inf_record_size, inf_record_size),
         u);
     names.push_back(u.name);
   }
 
   IndexFiles index = make_index_files(names);
   bool ok = write_file(host / "PCBOARD.SYS", make_pcboard_sys(caller, caller_record, o.call)) &&
-            write_file(host / "USERS.SYS", make_users_sys(caller, caller_record)) &&
+            write_file(host / "USERS.SYS", make_users_sys(caller, caller_record, o.variants)) &&
             write_file(host / "USERS", users) && write_file(host / "USERS.INF", inf) &&
             write_file(host / "PCBOARD.DAT", make_pcboard_dat(host_dir));
   for (int l = 0; ok && l < 26; ++l)
     ok = write_file(host / (std::string("PCBNDX.") + char('A' + l)), index.files[l]);
   if (!ok) return 1;
 
-  ConfigBytes cfg = store_config_record(make_config(host_dir));
-  if (!write_file(door / "VALTREN.CFG", cfg.data(), cfg.size())) return 1;
+  const ConfigRecord config = make_config(host_dir);
+  const ConfigBytes cfg = store_config_record(config);
+  if (!(o.old_config ? write_file(door / "VALTREN.CFG", old_config_bytes(config))
+                     : write_file(door / "VALTREN.CFG", cfg.data(), cfg.size())))
+    return 1;
   for (const char* name : sample_texts) {
     fs::copy_file(o.text_dir / name, door / name, fs::copy_options::overwrite_existing, ec);
     if (ec) {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -503,6 +504,70 @@ TEST(SampleGenerator, EventOptionMakesAnActiveEvent) {
   EXPECT_EQ(load(e.pcboard_sys, pcboard_sys::event_active), pcboard_sys::on);
   EXPECT_EQ(load(e.pcboard_sys, pcboard_sys::event_slides), pcboard_sys::off);
   fs::remove_all(e.root.parent_path());
+}
+
+// Each bent board differs from the plain one of the same seed in its one
+// file only, and in the way its option says.
+TEST(SampleGenerator, VariantOptionsBendOneFileEach) {
+  Board plain = make_board("plain", {}, 5);
+  const auto plain_bank = part(plain.users_sys, users_sys_bank_offset(plain.users_sys), BankRecord::size);
+  struct Case {
+    const char* option;
+    std::function<void(const Board&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"--no-conference-data",
+       [&](const Board& b) {
+         EXPECT_EQ(users_sys_variable_block_length(b.users_sys), 0u);
+         const auto bank = part(b.users_sys, users_sys_header::size + users_sys_record::size,
+                                BankRecord::size);
+         EXPECT_TRUE(std::equal(bank.begin(), bank.end(), plain_bank.begin()));
+         EXPECT_EQ(b.users_sys.size(), users_sys_bank_offset(b.users_sys) + BankRecord::size);
+       }},
+      {"--no-bank-record",
+       [&](const Board& b) {
+         EXPECT_EQ(b.users_sys.size(), users_sys_bank_offset(b.users_sys));
+         EXPECT_TRUE(std::equal(b.users_sys.begin(), b.users_sys.end(), plain.users_sys.begin()));
+       }},
+      {"--bank-entry-only",
+       [&](const Board& b) {
+         EXPECT_EQ(load(b.users_inf, users_inf_header::app_count), 1);
+         const auto entry = part(b.users_inf, tpa_entry_offset(0), tpa_entry::size);
+         EXPECT_EQ(load(entry, tpa_entry::app_name), "PCB-VALTREN");
+         // Every user's bank record where the one entry says.
+         for (int64_t k = 0; k < 5; ++k)
+           EXPECT_TRUE(std::equal(
+               plain.users_inf.begin() + long(valtren::testing::door_bank_offset(plain.users_inf, k)),
+               plain.users_inf.begin() + long(valtren::testing::door_bank_offset(plain.users_inf, k) +
+                                              BankRecord::size),
+               b.users_inf.begin() + long(valtren::testing::door_bank_offset(b.users_inf, k))))
+               << k;
+       }},
+      {"--old-config",
+       [&](const Board& b) {
+         ASSERT_EQ(b.config.size(), OldConfigRecord::size);
+         const OldConfigRecord old = load_old_config_record(b.config);
+         const ConfigRecord current = load_config_record(plain.config);
+         for (std::size_t i = 0; i < OldConfigRecord::rows; ++i) {
+           EXPECT_EQ(old.security_levels[i], current.security_levels[i]) << i;
+           EXPECT_EQ(old.max_bytes_to_store[i], current.max_bytes_to_store[i]) << i;
+         }
+         // The board's own host directory, as much of it as the old field holds.
+         EXPECT_EQ(load(b.config, old_config_fields.pcboard_dir),
+                   (b.host().string() + "/").substr(0, OldConfigRecord::dir_size));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    Board b = make_board("plain", {c.option}, 5);
+    c.check(b);
+    EXPECT_EQ(b.pcboard_sys, plain.pcboard_sys);
+    if (std::string(c.option) != "--bank-entry-only") {
+      EXPECT_EQ(b.users_inf, plain.users_inf);
+    }
+    fs::remove_all(b.root.parent_path());
+  }
+  fs::remove_all(plain.root.parent_path());
 }
 
 TEST(SampleGenerator, RefusesBadArguments) {
