@@ -54,6 +54,31 @@ TEST(ManagerMain, NoFileAndExitAtOnceWritesTheDefaultRecord) {
   }
 }
 
+// A screen without colours gets the monochrome mapping and the cursor once
+// the menu shows; a colour screen keeps its colours and hides the cursor.
+TEST(ManagerMain, AMonochromeScreenShowsTheMenuReadableWithTheCursor) {
+  struct Case {
+    ColourSupport colours;
+    bool cursor;
+    uint8_t bar, frame;  // the highlight on Exit, the menu's frame
+  } cases[] = {{ColourSupport::monochrome, true, 0x70, 0x0F},
+               {ColourSupport::colour, false, 0x3F, 0x0E}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cursor);
+    TempDir dir;
+    CellScreen screen;
+    testing::WatchingKeyboard keyboard(screen);
+    WindowKit kit(screen, keyboard, nullptr, c.colours);
+    keyboard.push(keys::esc);
+    ASSERT_EQ(manager_main(kit, dir.path()).status, 0);
+    ASSERT_EQ(keyboard.seen.size(), 1u);
+    EXPECT_EQ(kit.video_segment() == WindowKit::mono_segment, c.cursor);
+    EXPECT_EQ(keyboard.seen_cursor[0], c.cursor);
+    EXPECT_EQ(testing::dump_attr(keyboard.seen_attrs[0], 14, 30), c.bar);
+    EXPECT_EQ(testing::dump_attr(keyboard.seen_attrs[0], 10, 25), c.frame);
+  }
+}
+
 TEST(ManagerMain, MainScreenAndMenuAsTheSysopSeesThem) {
   ManagerRun m;
   m.press(keys::esc);
