@@ -72,7 +72,7 @@ TEST(UsersInfOpen, FailuresGiveTheirMessageAndWriteNothing) {
       {"a good file", none, keep, 25, {}},
       {"header cut short", none, [](auto& b) { b.resize(10); }, 25,
        {"Cannot read USERS.INF file"}},
-      {"directory cut short", none, [](auto& b) { b.resize(tpa_entry_offset(1) + 20); }, 25,
+      {"directory cut short", none, [](auto& b) { b.resize(tpa_entry_offset(1) + tpa_entry::size / 2); }, 25,
        {"Cannot read USERS.INF file"}},
       {"no door entry", [](TestBoard& t) { t.apps = {{"PCB-OTHER", 40}}; }, keep, 25,
        {"PCB-VALTREN not found in USERS.INF file", "Please install using PCBSM"}},
