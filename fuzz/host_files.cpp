@@ -14,13 +14,17 @@
 #include "door/status_lines.h"
 #include "fuzz_check.h"
 #include "fuzz_door.h"
+#include "records/pcboard_sys.h"
+#include "records/users_sys.h"
 #include "scratch_dir.h"
 
 using namespace valtren;
 
 namespace {
 
-constexpr std::size_t pcboard_size = 128, header_size = 40, record_size = 218;
+constexpr std::size_t pcboard_size = pcboard_sys::size;
+constexpr std::size_t header_size = users_sys_header::size;
+constexpr std::size_t record_size = users_sys_record::size;
 
 bool same_range(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, std::size_t from,
                 std::size_t to) {
@@ -32,16 +36,13 @@ bool same_range(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, st
 // The user record written back may differ from the one read only where a
 // text field's tail after its terminating zero was cleared.
 bool only_text_tails_cleared(const std::vector<uint8_t>& after, const std::vector<uint8_t>& before) {
-  struct Field {
-    std::size_t at, size;
-  };
-  constexpr Field texts[] = {{0, 26}, {26, 25}, {51, 13}, {64, 14}, {78, 14}, {118, 31}, {149, 31}};
+  namespace r = users_sys_record;
+  constexpr ZeroText texts[] = {r::name,       r::city,         r::password,     r::business_phone,
+                                r::home_phone, r::user_comment, r::sysop_comment};
+  const auto record = std::span(after).subspan(header_size, record_size);
   std::vector<bool> may_clear(record_size, false);
-  for (const Field& f : texts) {
-    const uint8_t* field = after.data() + header_size + f.at;
-    const std::size_t end = static_cast<std::size_t>(std::find(field, field + f.size, 0) - field);
-    for (std::size_t i = end; i < f.size; ++i) may_clear[f.at + i] = true;
-  }
+  for (const ZeroText& f : texts)
+    for (std::size_t i = load(record, f).size(); i < f.width; ++i) may_clear[f.offset + i] = true;
   for (std::size_t i = 0; i < record_size; ++i) {
     const uint8_t a = after[header_size + i], b = before[header_size + i];
     if (a != b && !(may_clear[i] && a == 0)) return false;
@@ -74,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.level_row = find_level_row(state);
     read_bank_record(state);
     bank_at = header_size + record_size + variable_block_length(state);
+    // The door's reckoning and the table's agree.
+    FUZZ_CHECK(bank_at == users_sys_bank_offset(users));
     say(state, "@BYTESLEFT@ @BYTESUSED@ @TBYTESWD@ @TBYTESDEP@ @TIMELEFT@ @FIRST@");
     write_bank_record(state);
     write_pcboard_sys(state);
@@ -95,8 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // and the cleared tails of the user record's texts.
   FUZZ_CHECK(users.size() >= bank_at + BankRecord::size);
   FUZZ_CHECK(users_after.size() == users.size());
-  FUZZ_CHECK(same_range(users_after, users, 0, 39));
-  FUZZ_CHECK(users_after[39] == 1);
+  constexpr std::size_t flag_at = users_sys_header::written_flag.offset;
+  FUZZ_CHECK(same_range(users_after, users, 0, flag_at));
+  FUZZ_CHECK(load(users_after, users_sys_header::written_flag) == 1);
+  FUZZ_CHECK(same_range(users_after, users, flag_at + 1, header_size));
   FUZZ_CHECK(only_text_tails_cleared(users_after, users));
   FUZZ_CHECK(same_range(users_after, users, header_size + record_size, bank_at));
   BankBytes bank = store_bank_record(state.bank);

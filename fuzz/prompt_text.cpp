@@ -10,7 +10,8 @@
 #include "fuzz_check.h"
 #include "fuzz_door.h"
 #include "platform/files.h"
-#include "records/little_endian.h"
+#include "records/pcboard_sys.h"
+#include "records/users_sys.h"
 
 using namespace valtren;
 
@@ -24,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   state.last_bytes = in.ConsumeIntegral<int32_t>();
   state.bank.bytes_balance = in.ConsumeIntegral<int32_t>();
   state.bank.bytes_used_today = in.ConsumeIntegral<int32_t>();
-  le::put_i16(state.pcboard_sys, 63, in.ConsumeIntegral<int16_t>());  // daily allowance
-  le::put_i32(state.users_record, 114, in.ConsumeIntegral<int32_t>());  // downloaded today
+  store(state.pcboard_sys, pcboard_sys::daily_allowance, in.ConsumeIntegral<int16_t>());
+  store(state.users_record, users_sys_record::bytes_downloaded_today, in.ConsumeIntegral<int32_t>());
   state.call.first_name = in.ConsumeRandomLengthString(15);
   std::vector<uint8_t> file = in.ConsumeRemainingBytes<uint8_t>();
 
