@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file = in.ConsumeRemainingBytes<uint8_t>();
 
   load_prompt_lines(state, dos_text(file));
-  for (int k = 1; k <= DoorState::prompt_line_count; ++k) {
-    const std::string& line = prompt_line(state, k);
+  for (int k = 1; k <= prompt_line_count; ++k) {
+    const std::string& line = prompt_line(state, PromptLine(k));
     // An entry holds at most 78 characters of one line, never a line end
     // and nothing after a zero byte.
     FUZZ_CHECK(line.size() <= 78);

@@ -39,26 +39,26 @@ Limits limits_of(const DoorState& state) {
           c.max_bytes_to_store[row]};
 }
 
-void show_line(DoorState& state, int k) { say(state, prompt_line(state, k)); }
+void show_line(DoorState& state, PromptLine line) { say(state, prompt_line(state, line)); }
 
-// Prompt line k, a blank, and an answer of max_chars read as a number.
-int64_t ask_amount(DoorState& state, int k, int max_chars) {
-  show_line(state, k);
+// The prompt line, a blank, and an answer of max_chars read as a number.
+int64_t ask_amount(DoorState& state, PromptLine line, int max_chars) {
+  show_line(state, line);
   say(state, " ");
   read_line(state, max_chars);
   return text_to_number(state.input_line);
 }
 
-void refuse(DoorState& state, int k) {
-  show_line(state, k);
+void refuse(DoorState& state, PromptLine line) {
+  show_line(state, line);
   pause_prompt(state);
 }
 
-// Offers up to `most` bytes through prompt line k; the amount asked for,
+// Offers up to `most` bytes through the prompt line; the amount asked for,
 // cut to `most`.
-int32_t ask_bytes(DoorState& state, int k, int32_t most) {
+int32_t ask_bytes(DoorState& state, PromptLine line, int32_t most) {
   state.last_bytes = most;
-  auto n = static_cast<int32_t>(ask_amount(state, k, 9));
+  auto n = static_cast<int32_t>(ask_amount(state, line, 9));
   return n > most ? most : n;
 }
 
@@ -93,11 +93,11 @@ bool commit(DoorState& state, const Before& before, std::initializer_list<HostPa
   return false;
 }
 
-// A completed byte transaction: line k with the amount moved.
-void confirm_bytes(DoorState& state, int k, int32_t n) {
+// A completed byte transaction: its line with the amount moved.
+void confirm_bytes(DoorState& state, PromptLine line, int32_t n) {
   new_line(state);
   state.last_bytes = n;
-  show_line(state, k);
+  show_line(state, line);
   pause_prompt(state);
 }
 
@@ -118,7 +118,7 @@ int minutes_to_event(DoorState& state) {
 void pause_prompt(DoorState& state) {
   new_line(state);
   new_line(state);
-  show_line(state, 51);
+  show_line(state, PromptLine::pause);
   say(state, " ");
   read_line(state, 1);
   new_line(state);
@@ -127,15 +127,15 @@ void pause_prompt(DoorState& state) {
 void store_time(DoorState& state) {
   Limits lim = limits_of(state);
   BankRecord& bank = state.bank;
-  auto n = static_cast<int16_t>(ask_amount(state, 32, 5));
+  auto n = static_cast<int16_t>(ask_amount(state, PromptLine::store_time_amount, 5));
   new_line(state);
   new_line(state);
-  if (n > state.minutes_left) return refuse(state, 33);
+  if (n > state.minutes_left) return refuse(state, PromptLine::store_time_more_than_left);
   if (n < 1) return;
   int16_t room = add16(lim.minutes_to_store, -bank.time_balance);
   // The host's adjustment word falls by n as well; it must not wrap.
   room = static_cast<int16_t>(std::min<int64_t>(room, room_down(host_minute_adjust(state), min16)));
-  if (room <= 0) return refuse(state, 35);
+  if (room <= 0) return refuse(state, PromptLine::store_time_account_full);
   if (n > room) n = room;
   Before before = before_change(state);
   bank.time_stored_today = add16(bank.time_stored_today, n);
@@ -150,7 +150,7 @@ void store_time(DoorState& state) {
     return pause_prompt(state);
   // Line 34 only once the minutes are safe, while the minutes left still
   // show their value from before the store.
-  show_line(state, 34);
+  show_line(state, PromptLine::store_time_done);
   pause_prompt(state);
 }
 
@@ -160,9 +160,9 @@ void withdraw_time(DoorState& state) {
   new_line(state);
   if (bank.time_balance < 1) {
     bank.time_balance = 0;
-    return refuse(state, 36);
+    return refuse(state, PromptLine::withdraw_time_account_empty);
   }
-  if (lim.minutes_per_day <= bank.time_used_today) return refuse(state, 37);
+  if (lim.minutes_per_day <= bank.time_used_today) return refuse(state, PromptLine::withdraw_time_day_used);
   int32_t avail = std::min<int32_t>(lim.minutes_per_day, bank.time_balance);
   bool guarded = event_active(state) && !event_slides(state);
   if (guarded) {
@@ -175,7 +175,7 @@ void withdraw_time(DoorState& state) {
         new_line(state);
         return;
       }
-      show_line(state, 38);
+      show_line(state, PromptLine::withdraw_time_cut_by_event);
       pause_prompt(state);
       new_line(state);
       new_line(state);
@@ -190,13 +190,13 @@ void withdraw_time(DoorState& state) {
                            room_up(bank.time_used_today, max16)});
   avail = static_cast<int32_t>(std::min<int64_t>(avail, most));
   state.last_minutes = static_cast<int16_t>(avail);
-  auto n = static_cast<int16_t>(ask_amount(state, 39, 5));
+  auto n = static_cast<int16_t>(ask_amount(state, PromptLine::withdraw_time_amount, 5));
   if (n > avail) n = static_cast<int16_t>(avail);
   if (n < 1) return;
   if (guarded && minutes_to_event(state) < n) {
     new_line(state);
     new_line(state);
-    return refuse(state, 40);
+    return refuse(state, PromptLine::withdraw_time_past_event);
   }
   Before before = before_change(state);
   state.minutes_adjust = add16(state.minutes_adjust, n);
@@ -216,17 +216,17 @@ void withdraw_bytes(DoorState& state) {
   BankRecord& bank = state.bank;
   if (bank.bytes_balance < 1) {
     bank.bytes_balance = 0;
-    return refuse(state, 41);
+    return refuse(state, PromptLine::withdraw_bytes_account_empty);
   }
-  if (lim.bytes_per_day <= bank.bytes_used_today) return refuse(state, 42);
+  if (lim.bytes_per_day <= bank.bytes_used_today) return refuse(state, PromptLine::withdraw_bytes_day_used);
   int32_t avail = lim.bytes_per_day > bank.bytes_balance
                       ? bank.bytes_balance
                       : sub32(lim.bytes_per_day, bank.bytes_used_today);
   // Neither today's withdrawn count nor the downloaded count may wrap.
   avail = static_cast<int32_t>(std::min({int64_t{avail}, room_up(bank.bytes_used_today, max32),
                                          room_down(bytes_downloaded_today(state), min32)}));
-  if (avail < 1) return refuse(state, 43);
-  int32_t n = ask_bytes(state, 44, avail);
+  if (avail < 1) return refuse(state, PromptLine::withdraw_bytes_none_allowed);
+  int32_t n = ask_bytes(state, PromptLine::withdraw_bytes_amount, avail);
   if (n < 1) return;
   Before before = before_change(state);
   bank.bytes_balance = sub32(bank.bytes_balance, n);
@@ -236,25 +236,25 @@ void withdraw_bytes(DoorState& state) {
   // The account pays before today's allowance grows.
   if (!commit(state, before, {HostPart::bank_record, HostPart::user_record}))
     return pause_prompt(state);
-  confirm_bytes(state, 45, n);
+  confirm_bytes(state, PromptLine::withdraw_bytes_done, n);
 }
 
 void store_bytes(DoorState& state) {
   Limits lim = limits_of(state);
   BankRecord& bank = state.bank;
   new_line(state);
-  if (lim.bytes_to_store <= bank.bytes_balance) return refuse(state, 46);
+  if (lim.bytes_to_store <= bank.bytes_balance) return refuse(state, PromptLine::store_bytes_account_full);
   bool unlimited = daily_allowance(state) == 32767;
   if (!unlimited && bytes_downloaded_today(state) > 0 && bytes_left_today(state) < 1)
-    return refuse(state, 47);
+    return refuse(state, PromptLine::store_bytes_allowance_used);
   int32_t room = unlimited ? 999999999 : bytes_left_today(state);
   int32_t under_limit = sub32(lim.bytes_to_store, bank.bytes_balance);
   if (under_limit < room) room = under_limit;
   // The count of bytes downloaded today rises by the amount: with an
   // unlimited allowance nothing else keeps it from wrapping negative.
   room = static_cast<int32_t>(std::min<int64_t>(room, room_up(bytes_downloaded_today(state), max32)));
-  if (room < 1) return refuse(state, 48);
-  int32_t n = ask_bytes(state, 49, room);
+  if (room < 1) return refuse(state, PromptLine::store_bytes_no_room);
+  int32_t n = ask_bytes(state, PromptLine::store_bytes_amount, room);
   new_line(state);
   if (n < 1) return;
   Before before = before_change(state);
@@ -265,7 +265,7 @@ void store_bytes(DoorState& state) {
   // Today's allowance shrinks before the account gains.
   if (!commit(state, before, {HostPart::user_record, HostPart::bank_record}))
     return pause_prompt(state);
-  confirm_bytes(state, 50, n);
+  confirm_bytes(state, PromptLine::store_bytes_done, n);
 }
 
 void show_statement(DoorState& state) {
@@ -275,59 +275,59 @@ void show_statement(DoorState& state) {
   new_line(state);
   if (lim.bytes_to_store > 0) {
     int32_t today = bytes_downloaded_today(state);
-    show_line(state, 1);
+    show_line(state, PromptLine::bytes_downloaded_today);
     sayf(state, " %10ld", static_cast<long>(today > 0 ? today : 0));
     new_line(state);
-    show_line(state, 2);
+    show_line(state, PromptLine::bytes_downloaded_in_all);
     sayf(state, " %10ld", static_cast<long>(total_bytes_downloaded(state)));
     new_line(state);
     new_line(state);
-    show_line(state, 3);
+    show_line(state, PromptLine::bytes_left_today);
     if (daily_allowance(state) == 32767)
       say(state, " Unlimited");
     else
       sayf(state, " %10ld", static_cast<long>(bytes_left_today(state)));
     new_line(state);
     new_line(state);
-    show_line(state, 4);
+    show_line(state, PromptLine::byte_account_limit);
     sayf(state, " %9ld ", static_cast<long>(lim.bytes_to_store));
-    show_line(state, 5);
+    show_line(state, PromptLine::byte_account_limit_unit);
     new_line(state);
-    show_line(state, 6);
+    show_line(state, PromptLine::byte_balance);
     sayf(state, " %9ld", static_cast<long>(bank.bytes_balance));
     new_line(state);
-    show_line(state, 7);
+    show_line(state, PromptLine::bytes_per_day_limit);
     sayf(state, " %9ld ", static_cast<long>(lim.bytes_per_day));
-    show_line(state, 8);
+    show_line(state, PromptLine::bytes_per_day_limit_unit);
     new_line(state);
-    show_line(state, 9);
+    show_line(state, PromptLine::bytes_withdrawn_today);
     sayf(state, " %9ld", static_cast<long>(bank.bytes_used_today));
     new_line(state);
-    show_line(state, 10);
+    show_line(state, PromptLine::date_bytes_stored);
     sayf(state, " %s", date_string(bank.date_bytes_stored).c_str());
   }
   new_line(state);
   new_line(state);
   if (lim.minutes_to_store > 0) {
-    show_line(state, 11);
+    show_line(state, PromptLine::minutes_left_in_call);
     sayf(state, " %d", state.minutes_left);
     new_line(state);
     new_line(state);
-    show_line(state, 12);
+    show_line(state, PromptLine::time_account_limit);
     sayf(state, " %5d ", lim.minutes_to_store);
-    show_line(state, 13);
+    show_line(state, PromptLine::time_account_limit_unit);
     new_line(state);
-    show_line(state, 14);
+    show_line(state, PromptLine::time_balance);
     sayf(state, " %5d", bank.time_balance);
     new_line(state);
-    show_line(state, 15);
+    show_line(state, PromptLine::minutes_per_day_limit);
     sayf(state, " %5d ", lim.minutes_per_day);
-    show_line(state, 16);
+    show_line(state, PromptLine::minutes_per_day_limit_unit);
     new_line(state);
-    show_line(state, 17);
+    show_line(state, PromptLine::minutes_withdrawn_today);
     sayf(state, " %5d", bank.time_used_today);
     new_line(state);
-    show_line(state, 18);
+    show_line(state, PromptLine::date_time_stored);
     sayf(state, " %s", date_string(bank.date_time_stored).c_str());
   }
   pause_prompt(state);

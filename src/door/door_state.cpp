@@ -6,9 +6,10 @@ namespace valtren {
 
 void end_call(DoorState&, int status) { throw CallEnded{status}; }
 
-const std::string& prompt_line(const DoorState& state, int k) {
+const std::string& prompt_line(const DoorState& state, PromptLine line) {
   static const std::string none;
-  if (k < 1 || k > DoorState::prompt_line_count) return none;
+  const int k = line_number(line);
+  if (k < 1 || k > prompt_line_count) return none;
   return state.prompt_lines[k - 1];
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "door/console_state.h"
+#include "door/prompt_lines.h"
 #include "platform/caller_link.h"
 #include "records/bank_record.h"
 #include "records/config_record.h"
@@ -69,8 +70,6 @@ struct CallFields {
 };
 
 struct DoorState {
-  static constexpr int prompt_line_count = 53;
-
   DoorState(CellScreen& local_screen, LocalKeyboard& local_keyboard, Clock& call_clock)
       : screen(local_screen), keyboard(local_keyboard), clock(call_clock) {}
 
@@ -142,7 +141,7 @@ struct DoorState {
 // closed by the path that ends (close_port), as every exit does.
 [[noreturn]] void end_call(DoorState& state, int status);
 
-// Prompt line k (1 to 53); empty for any other k.
-const std::string& prompt_line(const DoorState& state, int k);
+// The prompt line as loaded; empty for a value that names no line.
+const std::string& prompt_line(const DoorState& state, PromptLine line);
 
 }  // namespace valtren

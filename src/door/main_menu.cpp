@@ -13,10 +13,10 @@
 namespace valtren {
 namespace {
 
-void show_line(DoorState& state, int k) { say(state, prompt_line(state, k)); }
+void show_line(DoorState& state, PromptLine line) { say(state, prompt_line(state, line)); }
 
-void line_then_new_lines(DoorState& state, int k, int count) {
-  show_line(state, k);
+void line_then_new_lines(DoorState& state, PromptLine line, int count) {
+  show_line(state, line);
   for (int i = 0; i < count; ++i) new_line(state);
 }
 
@@ -40,7 +40,7 @@ void return_to_host(DoorState& state) {
 void goodbye(DoorState& state) {
   new_line(state);
   new_line(state);
-  show_line(state, 53);
+  show_line(state, PromptLine::goodbye);
   new_line(state);
   new_line(state);
   hang_up(state);
@@ -54,26 +54,26 @@ void run_main_menu(DoorState& state) {
   bool bytes_on = state.config.max_bytes_to_store[row] > 0;
   for (;;) {
     clear_screen(state);
-    line_then_new_lines(state, 19, 2);
-    line_then_new_lines(state, 20, 1);
-    line_then_new_lines(state, 21, 1);
-    line_then_new_lines(state, 22, 1);
-    line_then_new_lines(state, 52, 2);
-    if (bytes_on) line_then_new_lines(state, 23, 1);
-    if (time_on) line_then_new_lines(state, 24, 1);
-    if (bytes_on) line_then_new_lines(state, 25, 1);
-    if (time_on) line_then_new_lines(state, 26, 1);
+    line_then_new_lines(state, PromptLine::menu_title, 2);
+    line_then_new_lines(state, PromptLine::menu_statement, 1);
+    line_then_new_lines(state, PromptLine::menu_colour, 1);
+    line_then_new_lines(state, PromptLine::menu_goodbye, 1);
+    line_then_new_lines(state, PromptLine::menu_quit, 2);
+    if (bytes_on) line_then_new_lines(state, PromptLine::menu_store_bytes, 1);
+    if (time_on) line_then_new_lines(state, PromptLine::menu_store_time, 1);
+    if (bytes_on) line_then_new_lines(state, PromptLine::menu_withdraw_bytes, 1);
+    if (time_on) line_then_new_lines(state, PromptLine::menu_withdraw_time, 1);
     new_line(state);
     if (time_on && bytes_on) {
-      show_line(state, 27);
+      show_line(state, PromptLine::menu_time_figures);
       say(state, " ");
-      show_line(state, 28);
+      show_line(state, PromptLine::menu_bytes_figures);
     } else if (time_on) {
-      show_line(state, 29);
+      show_line(state, PromptLine::menu_time_figures_only);
     } else if (bytes_on) {
-      show_line(state, 30);
+      show_line(state, PromptLine::menu_bytes_figures_only);
     }
-    show_line(state, 31);
+    show_line(state, PromptLine::menu_choice);
     say(state, " ");
     read_line(state, 2);
     new_line(state);

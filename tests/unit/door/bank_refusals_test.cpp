@@ -42,7 +42,7 @@ TEST_P(BankRefusal, ShowsItsLineThenPausesAndWritesNothing) {
   s.local_mode = true;
   s.ansi_mode = false;
   s.host_dir = "/nonexistent-valtren-host/";
-  for (int k = 1; k <= DoorState::prompt_line_count; ++k) s.prompt_lines[k - 1] = tag(k);
+  for (int k = 1; k <= prompt_line_count; ++k) s.prompt_lines[k - 1] = tag(k);
   s.level_row = 0;
   s.config.max_minutes_to_store[0] = c.minutes_to_store;
   s.config.max_minutes_per_day[0] = c.minutes_per_day;

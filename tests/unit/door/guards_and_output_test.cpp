@@ -121,7 +121,7 @@ TEST(PromptLines, EachEntryIsA79CharacterReadLessItsLastCharacter) {
     load_prompt_lines(door.state, c.text);
     for (int k = 1; k <= 53; ++k) {
       std::string expected = k <= int(c.entries.size()) ? c.entries[k - 1] : "";
-      EXPECT_EQ(prompt_line(door.state, k), expected) << "line " << k;
+      EXPECT_EQ(prompt_line(door.state, PromptLine(k)), expected) << "line " << k;
     }
   }
 }
@@ -131,8 +131,8 @@ TEST(PromptLines, LinesAfterThe53rdAreIgnored) {
   std::string text;
   for (int k = 1; k <= 60; ++k) text += "line" + std::to_string(k) + "\n";
   load_prompt_lines(door.state, text);
-  EXPECT_EQ(prompt_line(door.state, 53), "line53");
-  EXPECT_EQ(prompt_line(door.state, 54), "");
+  EXPECT_EQ(prompt_line(door.state, PromptLine::goodbye), "line53");
+  EXPECT_EQ(prompt_line(door.state, PromptLine(54)), "");
 }
 
 TEST(StartUpPieces, HostDirectoryGetsItsSeparator) {

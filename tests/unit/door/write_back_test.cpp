@@ -104,7 +104,7 @@ struct BoardDoor : InProcessDoor {
     state.host_dir = board.host.string() + "/";
     state.work_dir = board.door.string();
     state.level_row = 0;
-    for (int k = 1; k <= DoorState::prompt_line_count; ++k) state.prompt_lines[k - 1] = default_prompt_line(k);
+    for (int k = 1; k <= prompt_line_count; ++k) state.prompt_lines[k - 1] = default_prompt_line(k);
   }
   void start() {
     board.write();
