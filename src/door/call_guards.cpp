@@ -1,5 +1,5 @@
 // The time limit, reckoned from the clock on every run, the carrier and the
-// end signals. Each ends the call itself, the port closed first.
+// end signals. Each ends the call itself, through end_call.
 #include "door/call_guards.h"
 
 #include <csignal>
@@ -28,7 +28,6 @@ namespace {
     send_bytes(state, "\r\n");
   }
   say(state, "Returning To BBS!!");
-  close_port(state);
   end_call(state, 128 + sig);
 }
 
@@ -71,7 +70,6 @@ void check_time_limit(DoorState& state) {
   new_line(state);
   new_line(state);
   hang_up(state);
-  if (!state.local_mode) close_port(state);
   end_call(state, 0);
 }
 
@@ -88,7 +86,6 @@ void end_as_carrier_loss(DoorState& state) {
   new_line(state);
   new_line(state);
   say(state, "Returning To BBS!!");
-  close_port(state);
   end_call(state, 0);
 }
 

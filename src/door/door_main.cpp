@@ -185,7 +185,7 @@ int run_door(DoorState& state, const std::vector<std::string>& args) {
   try {
     door_main(state, args);
   } catch (const CallEnded& ended) {
-    close_port(state);
+    // end_call closed the port; the sysop sees the last screen.
     if (state.terminal && !state.terminal->suspended()) state.terminal->draw(state.screen);
     return ended.status;
   }

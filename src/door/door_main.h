@@ -13,7 +13,7 @@ struct DoorState;
 // ends by throwing CallEnded.
 [[noreturn]] void door_main(DoorState& state, const std::vector<std::string>& args);
 
-// door_main, with the CallEnded caught and the port closed; returns the exit
+// door_main, with the CallEnded of its end_call caught; returns the exit
 // status. What main() and in-process tests run.
 int run_door(DoorState& state, const std::vector<std::string>& args);
 

@@ -84,12 +84,6 @@ void open_port(DoorState& state) {
   end_call(state, status != 0 ? status : 1);
 }
 
-void close_port(DoorState& state) {
-  if (!state.link) return;
-  state.link->close();
-  state.link.reset();
-}
-
 bool carrier_present(DoorState& state) {
   if (state.local_mode || !state.link) return true;
   return state.link->carrier_present();

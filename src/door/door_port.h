@@ -12,8 +12,6 @@ struct DoorState;
 // Ends the call with the open's error code ("Can't Open Com Port") on failure.
 // A local call without a console ends here too (the console is its line).
 void open_port(DoorState& state);
-// Harmless when nothing is open.
-void close_port(DoorState& state);
 // True in local mode and while no link is open.
 bool carrier_present(DoorState& state);
 void toggle_dtr(DoorState& state);

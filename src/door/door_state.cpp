@@ -1,10 +1,7 @@
-// The end of a call as one thrown value, and the prompt-line lookup every
-// part of the door shares.
+// The prompt-line lookup every part of the door shares.
 #include "door/door_state.h"
 
 namespace valtren {
-
-void end_call(DoorState&, int status) { throw CallEnded{status}; }
 
 const std::string& prompt_line(const DoorState& state, PromptLine line) {
   static const std::string none;

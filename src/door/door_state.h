@@ -1,5 +1,4 @@
-// The door's one state for a call, passed by reference to every operation,
-// and the one way a call ends (CallEnded, caught only by whoever ran it).
+// The door's one state for a call, passed by reference to every operation.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/call_end.h"
 #include "door/console_state.h"
 #include "door/prompt_lines.h"
 #include "platform/caller_link.h"
@@ -22,12 +22,6 @@ class CellScreen;
 class LocalKeyboard;
 class Clock;
 class Terminal;
-
-// Thrown by end_call(); caught by main() (or a test) after the port is
-// closed. Carries the process's exit status.
-struct CallEnded {
-  int status = 0;
-};
 
 // How open_port reaches the caller: the port digit (PCBOARD.SYS 125) and
 // the 5-character opening-rate field (PCBOARD.SYS 13). Tests may put their
@@ -136,10 +130,6 @@ struct DoorState {
   // ---- the sysop console (status page, chat, switches)
   ConsoleState console;
 };
-
-// Ends the call with `status`: throws CallEnded. The port must already be
-// closed by the path that ends (close_port), as every exit does.
-[[noreturn]] void end_call(DoorState& state, int status);
 
 // The prompt line as loaded; empty for a value that names no line.
 const std::string& prompt_line(const DoorState& state, PromptLine line);

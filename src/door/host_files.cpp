@@ -226,8 +226,7 @@ void read_bank_record(DoorState& state) {
       report_unopenable(state, users, file.error_code(),
                         {"Sysop the " + users + " is missing [USERS.SYS]!\r\n",
                          "You need to tell PCBoard\n\r", "to CREATE this file upon Opening This Door"});
-      if (!state.local_mode) close_port(state);
-      end_call(state, 99);
+          end_call(state, 99);
     }
     file.read_at(0, state.users_header);
     file.read_at(header_size, state.users_record);
@@ -294,7 +293,6 @@ void rewrite_pcboard_sys(DoorState& state, const std::array<uint8_t, 128>& befor
   for (const WriteFailure& failure : outcome.failures) local_notice(state, failure_text(failure));
   if (outcome.failures.front().error == ENOENT)
     local_notice(state, "Sysop --> PCBoard.SYS file missing!!\n\n");
-  if (!state.local_mode) close_port(state);
   end_call(state, 0);
 }
 

@@ -33,7 +33,6 @@ void return_to_host(DoorState& state) {
   new_line(state);
   new_line(state);
   say(state, "Returning To BBS!!");
-  if (!state.local_mode) close_port(state);
   end_call(state, 0);
 }
 
@@ -44,7 +43,6 @@ void goodbye(DoorState& state) {
   new_line(state);
   new_line(state);
   hang_up(state);
-  if (!state.local_mode) close_port(state);
   end_call(state, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -15,6 +16,8 @@
 #include "door/caller_input.h"
 #include "door/caller_output.h"
 #include "door/door_port.h"
+#include "door/host_files.h"
+#include "door/main_menu.h"
 #include "platform/end_signals.h"
 #include "platform/keys.h"
 
@@ -80,6 +83,47 @@ TEST(EndSignals, EndTheCallAtTheNextWaitWithTheirStatus) {
     }
     EXPECT_EQ(call.pcboard_file(), pcboard_before);
     EXPECT_EQ(call.users_file(), users_before);
+  }
+}
+
+// Every way a call ends closes the caller's port on its way out, whatever
+// it said first, and ends with its status.
+TEST(WaysOut, EachClosesThePortAndEndsWithItsStatus) {
+  struct Case {
+    const char* why;
+    std::function<void(ConsoleCall&)> end;
+    int status;
+  } cases[] = {
+      {"quit (return_to_host)", [](ConsoleCall& c) { return_to_host(c.state); }, 0},
+      {"goodbye", [](ConsoleCall& c) { goodbye(c.state); }, 0},
+      {"time limit",
+       [](ConsoleCall& c) {
+         c.state.time_end = c.clock.now() - 61;
+         check_time_limit(c.state);
+       },
+       0},
+      {"carrier loss", [](ConsoleCall& c) { end_as_carrier_loss(c.state); }, 0},
+      {"USERS.SYS gone at the bank record",
+       [](ConsoleCall& c) {
+         std::filesystem::remove(c.dir / "USERS.SYS");
+         read_bank_record(c.state);
+       },
+       99},
+      {"PCBOARD.SYS cannot be recreated",
+       [](ConsoleCall& c) {
+         c.state.host_dir = (c.dir / "gone").string() + "/";
+         rewrite_pcboard_sys(c.state);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ConsoleCall call(FixtureCall{.remote = true});
+    ASSERT_NE(call.state.link, nullptr);
+    EXPECT_EQ(status_of([&] { c.end(call); }), c.status);
+    EXPECT_EQ(call.state.link, nullptr) << "the port closed";
+    call.caller->gather(200);
+    EXPECT_TRUE(call.caller->closed());
   }
 }
 
