@@ -3,15 +3,16 @@
 // sysop keys flip (the 128-byte image holds the other copy).
 #pragma once
 #include <array>
-#include <functional>
-#include <string>
-#include <vector>
 
+#include "door/shell_child.h"
 #include "platform/screen_slot.h"
 
 namespace valtren {
 
 struct ConsoleState {
+  ConsoleState(ChildRunner& runner, ScreenSaveMemory& screen_memory)
+      : screen_slot(screen_memory), child_runner(runner) {}
+
   // 0 main status, 1 key help, 2 user details, 3 user statistics.
   int status_page = 0;
 
@@ -29,10 +30,8 @@ struct ConsoleState {
   // Holds the local screen while the shell's interpreter runs.
   ScreenSaveSlot screen_slot;
 
-  // Runs the shell's interpreter as a child and waits for it. Empty means
-  // the real fork/exec with the terminal handed over; tests put a recorder
-  // here. Gets the argument vector (the path alone).
-  std::function<void(const std::vector<std::string>& argv)> run_child;
+  // Runs the shell's interpreter.
+  ChildRunner& child_runner;
 };
 
 }  // namespace valtren

@@ -72,8 +72,7 @@ void open_port(DoorState& state) {
                             pcboard_offsets::port_speed,
                         5);
   char digit = static_cast<char>(state.pcboard_sys[pcboard_offsets::port_digit]);
-  LinkOpen opened = state.open_link ? state.open_link(digit, rate)
-                                    : open_caller_link(state.link_options, digit, rate);
+  LinkOpen opened = state.link_opener.open(digit, rate);
   if (opened.link) {
     state.link = std::move(opened.link);
     return;
@@ -126,7 +125,7 @@ void flush_output(DoorState& state) {
   CallerLink* link = live_link(state);
   if (!link || link->write_queued()) return;
   Clock& clock = state.clock;
-  const int64_t stall_ms = int64_t{std::max(state.link_options.stall_minutes, 1)} * 60000;
+  const int64_t stall_ms = int64_t{std::max(state.stall_minutes, 1)} * 60000;
   const uint64_t first_progress = link->output_progress();
   for (;;) {
     check_end_signal(state);

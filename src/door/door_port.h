@@ -1,13 +1,37 @@
 // The caller's port as the door uses it: opened once at start, closed on
 // every way out. In local mode each procedure returns at once.
 #pragma once
-#include <string>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/caller_link.h"
 
 namespace valtren {
 
 struct DoorState;
+
+// How open_port reaches the caller's line: from the port digit (PCBOARD.SYS
+// 125) and the 5-character opening-rate field (PCBOARD.SYS 13). Tests hand
+// the call an opener of their own.
+class LinkOpener {
+public:
+  virtual ~LinkOpener() = default;
+  virtual LinkOpen open(char port_digit, std::string_view rate_field) = 0;
+};
+
+// The system's opener: the link the command line's options name.
+class SystemLinkOpener final : public LinkOpener {
+public:
+  explicit SystemLinkOpener(LinkOptions options) : options_(std::move(options)) {}
+  LinkOpen open(char port_digit, std::string_view rate_field) override {
+    return open_caller_link(options_, port_digit, rate_field);
+  }
+
+private:
+  LinkOptions options_;
+};
 
 // Ends the call with the open's error code ("Can't Open Com Port") on failure.
 // A local call without a console ends here too (the console is its line).

@@ -2,7 +2,6 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 
 #include "door/call_end.h"
 #include "door/console_state.h"
+#include "door/door_port.h"
 #include "door/prompt_lines.h"
 #include "platform/caller_link.h"
 #include "records/bank_record.h"
@@ -23,10 +23,15 @@ class LocalKeyboard;
 class Clock;
 class Terminal;
 
-// How open_port reaches the caller: the port digit (PCBOARD.SYS 125) and
-// the 5-character opening-rate field (PCBOARD.SYS 13). Tests may put their
-// own opener here; empty means open_caller_link with link_options.
-using PortOpener = std::function<LinkOpen(char port_digit, std::string_view rate_field)>;
+// What a call reaches outside the process through, as main() or a test
+// chooses it. Each left null is the system's own: a serial port chosen by
+// the port digit, the terminal handed to the shell's child, the heap.
+struct CallServices {
+  Terminal* terminal = nullptr;  // the sysop's terminal; null without a console
+  LinkOpener* link_opener = nullptr;
+  ChildRunner* child_runner = nullptr;
+  ScreenSaveMemory* screen_memory = nullptr;
+};
 
 // Working copies of the USERS.SYS fixed-record fields that the console and
 // registration change; rewrite_users_sys copies them back into the image.
@@ -63,22 +68,43 @@ struct CallFields {
   char port_digit = ' ';      // 125
 };
 
+// The system's own services, for those a call was not given.
+struct SystemServices {
+  SystemServices(Terminal* terminal, const CellScreen& screen) : child_runner(terminal, screen) {}
+  SystemLinkOpener link_opener{LinkOptions{}};
+  TerminalChildRunner child_runner;
+};
+
 struct DoorState {
-  DoorState(CellScreen& local_screen, LocalKeyboard& local_keyboard, Clock& call_clock)
-      : screen(local_screen), keyboard(local_keyboard), clock(call_clock) {}
+  DoorState(CellScreen& local_screen, LocalKeyboard& local_keyboard, Clock& call_clock,
+            CallServices services = {})
+      : own_services(services.terminal, local_screen),
+        screen(local_screen),
+        keyboard(local_keyboard),
+        clock(call_clock),
+        terminal(services.terminal),
+        link_opener(services.link_opener ? *services.link_opener : own_services.link_opener),
+        console(services.child_runner ? *services.child_runner : own_services.child_runner,
+                services.screen_memory ? *services.screen_memory : heap_screen_memory()) {}
+  DoorState(const DoorState&) = delete;
+  DoorState& operator=(const DoorState&) = delete;
+
+  SystemServices own_services;
 
   // ---- platform
   CellScreen& screen;        // the sysop's local screen
   LocalKeyboard& keyboard;   // the sysop's local keys
   Clock& clock;
-  Terminal* terminal = nullptr;  // shows `screen`; null without a console
+  Terminal* terminal;  // shows `screen`; null without a console
   // Why the door has no console, set by main() when it has none; a local
   // call cannot go on without one (nobody could type). Unusable: there is a
   // terminal, but it could not be started (TERM unset or unknown).
   std::string console_missing;
   bool console_unusable = false;
-  LinkOptions link_options;      // from the command line
-  PortOpener open_link;          // overrides link_options when set
+  LinkOpener& link_opener;
+  // How long output to the caller may stand still before the call ends as
+  // a carrier loss (--stall-minutes).
+  int stall_minutes = LinkOptions{}.stall_minutes;
   std::unique_ptr<CallerLink> link;  // the open caller's line; null in local mode
   // Directory of VALTREN.CFG, VALTEXT, the display files and TEST.$$$
   // (the working directory when empty).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "door/door_main.h"
+#include "door/door_port.h"
 #include "door/door_state.h"
 #include "platform/cell_screen.h"
 #include "platform/clock.h"
@@ -187,9 +188,10 @@ int main(int argc, char** argv) {
   int status;
   std::vector<std::string> notices;
   {
-    valtren::DoorState state(screen, keyboard, clock);
-    state.terminal = terminal.get();
-    state.link_options = options.link;
+    valtren::SystemLinkOpener opener(options.link);
+    valtren::DoorState state(screen, keyboard, clock,
+                             {.terminal = terminal.get(), .link_opener = &opener});
+    state.stall_minutes = options.link.stall_minutes;
     // Said where the call's line opens: a local call ends there, a remote
     // one goes on without the console.
     if (!terminal) {

@@ -130,7 +130,8 @@ TEST_F(ShellEnvironment, InterpreterChoice) {
 }
 
 TEST_F(ShellEnvironment, ScreenKeptWholeAndTheCallerTold) {
-  ConsoleCall call(FixtureCall{.remote = true});
+  testing::RecordingRunner runner;
+  ConsoleCall call(FixtureCall{.remote = true}, nullptr, {.child_runner = &runner});
   setenv("COMSPEC", "/bin/true", 1);
   call.screen.write("before the shell");
   draw_status_lines(call.state);
@@ -141,7 +142,7 @@ TEST_F(ShellEnvironment, ScreenKeptWholeAndTheCallerTold) {
   std::vector<std::string> argv;
   std::string row0, row24;
   Window window_in_shell;
-  call.state.console.run_child = [&](const std::vector<std::string>& a) {
+  runner.on_run = [&](const std::vector<std::string>& a) {
     argv = a;
     row0 = call.screen.row_text(0);
     row24 = call.screen.row_text(24);
@@ -166,10 +167,12 @@ TEST_F(ShellEnvironment, ScreenKeptWholeAndTheCallerTold) {
 }
 
 TEST_F(ShellEnvironment, NoMemoryForTheScreenAsksForEnter) {
-  ConsoleCall call(FixtureCall{.remote = true});
+  testing::RecordingRunner runner;
+  testing::NoScreenMemory no_memory;
+  ConsoleCall call(FixtureCall{.remote = true}, nullptr,
+                   {.child_runner = &runner, .screen_memory = &no_memory});
   bool ran = false;
-  call.state.console.run_child = [&](const std::vector<std::string>&) { ran = true; };
-  call.state.console.screen_slot.set_memory_short(true);
+  runner.on_run = [&](const std::vector<std::string>&) { ran = true; };
   call.scripted.push(keys::enter);
   dispatch_sysop_key(call.state, keys::f5);
   flush_output(call.state);

@@ -172,7 +172,7 @@ TEST(StalledCaller, OutputThatStandsStillEndsTheCallAsACarrierLoss) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     ConsoleCall call(FixtureCall{.remote = true, .minutes_left = c.minutes_left});
-    call.state.link_options.stall_minutes = c.stall_minutes;
+    call.state.stall_minutes = c.stall_minutes;
     const auto pcboard_before = call.pcboard_file();
     caller_stops_reading(call);
     const int64_t started = call.clock.monotonic_ms();

@@ -108,11 +108,12 @@ TEST(Chat, BytesArrivingTogetherAreAllKeptAndNulIsIgnored) {
 
 TEST(Chat, NestedShellReturnsToChat) {
   PipeKeyboard keyboard;
-  ConsoleCall call(FixtureCall{.remote = true}, &keyboard);
+  testing::RecordingRunner runner;
+  ConsoleCall call(FixtureCall{.remote = true}, &keyboard, {.child_runner = &runner});
   CallerEnd& caller = *call.caller;
   std::vector<std::string> shell_argv;
   std::string screen_in_shell;
-  call.state.console.run_child = [&](const std::vector<std::string>& argv) {
+  runner.on_run = [&](const std::vector<std::string>& argv) {
     shell_argv = argv;
     screen_in_shell = call.screen.row_text(0);
   };

@@ -9,17 +9,20 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "door/door_state.h"
+#include "door/shell_child.h"
 #include "door/host_files.h"
 #include "platform/caller_link.h"
 #include "platform/cell_screen.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/screen_slot.h"
 #include "records/little_endian.h"
 #include "temp_dir.h"
 
@@ -149,8 +152,9 @@ private:
 
 class ConsoleCall {
 public:
-  explicit ConsoleCall(const FixtureCall& call = {}, LocalKeyboard* keyboard = nullptr)
-      : keyboard_(keyboard ? keyboard : &scripted), state(screen, *keyboard_, clock) {
+  explicit ConsoleCall(const FixtureCall& call = {}, LocalKeyboard* keyboard = nullptr,
+                       CallServices services = {})
+      : keyboard_(keyboard ? keyboard : &scripted), state(screen, *keyboard_, clock, services) {
     write_file(dir / "PCBOARD.SYS", fixture_pcboard_sys(call));
     write_file(dir / "USERS.SYS", fixture_users_sys());
     state.host_dir = dir.path().string() + "/";
@@ -212,6 +216,24 @@ public:
 
 private:
   int fds_[2];
+};
+
+// The shell's child as a test sees it: nothing is started; `on_run` is
+// told what would have been.
+class RecordingRunner : public ChildRunner {
+public:
+  bool available() const override { return true; }
+  int run(const std::vector<std::string>& argv) override {
+    if (on_run) on_run(argv);
+    return 0;
+  }
+  std::function<void(const std::vector<std::string>&)> on_run;
+};
+
+// Memory with no buffer to give the screen-save slot.
+class NoScreenMemory : public ScreenSaveMemory {
+public:
+  std::unique_ptr<ScreenRect> take_buffer() override { return nullptr; }
 };
 
 inline std::string screen_text(const CellScreen& screen) { return screen.text_dump(); }

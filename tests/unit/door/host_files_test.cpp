@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 struct BoardDoor : InProcessDoor {
   DoorBoard board;
-  BoardDoor() {
+  explicit BoardDoor(CallServices services = {}) : InProcessDoor(services) {
     state.ansi_mode = false;  // as at the door's start
     state.host_dir = board.host.string() + "/";
     state.work_dir = board.door.string();
@@ -192,14 +192,30 @@ TEST(DisplayFiles, WithoutColourTheColourVersionIsNeverRead) {
   EXPECT_EQ(d.caller_received(), "\r\n\r\nNotify Sysop [LOCKOUT] File is Missing?\r\n");
 }
 
+// An opener that answers with what the test gives it and notes what it was
+// asked for.
+class TestOpener : public LinkOpener {
+public:
+  explicit TestOpener(LinkOpen answer) : answer_(std::move(answer)) {}
+  LinkOpen open(char port_digit, std::string_view rate_field) override {
+    ++opens;
+    digit = port_digit;
+    rate = rate_field;
+    return std::move(answer_);
+  }
+  int opens = 0;
+  char digit = 0;
+  std::string rate;
+
+private:
+  LinkOpen answer_;
+};
+
 TEST(WholeCall, ALocalCallRunsOnTheLocalKeyboardAlone) {
-  BoardDoor d;
+  TestOpener opener{LinkOpen{}};
+  BoardDoor d({.link_opener = &opener});
   d.board.set_local();
   d.board.write();
-  d.state.open_link = [](char, std::string_view) -> LinkOpen {
-    ADD_FAILURE() << "no port in local mode";
-    return {};
-  };
   for (const char* answer : {"\r", "ST\r", "10\r", "\r", "Q\r"}) d.keys.type(answer);
   int status = run_door(d.state, {d.board.host.string(), "no"});
   EXPECT_EQ(status, 0);
@@ -208,19 +224,19 @@ TEST(WholeCall, ALocalCallRunsOnTheLocalKeyboardAlone) {
   EXPECT_EQ(d.board.minute_adjust_now(), -10);
   EXPECT_NE(d.screen.text_dump().find("Returning To BBS!!"), std::string::npos) << d.screen.text_dump();
   EXPECT_TRUE(fs::exists(d.board.door / "TEST.$$$"));
+  EXPECT_EQ(opener.opens, 0) << "no port in local mode";
 }
 
 TEST(WholeCall, AFailedOpenEndsWithItsCode) {
-  BoardDoor d;
+  LinkOpen failed;
+  failed.error = OpenError::device_busy;
+  TestOpener opener(std::move(failed));
+  BoardDoor d({.link_opener = &opener});
   d.board.write();
-  d.state.open_link = [](char digit, std::string_view rate) -> LinkOpen {
-    EXPECT_EQ(digit, '1');
-    EXPECT_EQ(rate, "9600 ");
-    LinkOpen failed;
-    failed.error = OpenError::device_busy;
-    return failed;
-  };
   EXPECT_EQ(run_door(d.state, {d.board.host.string(), "YES"}), 5);
+  EXPECT_EQ(opener.opens, 1);
+  EXPECT_EQ(opener.digit, '1');
+  EXPECT_EQ(opener.rate, "9600 ");
   EXPECT_EQ(d.state.sysop_notices.front(), "Can't Open Com Port\n\r");
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "door/call_end.h"
 #include "door/door_port.h"
 #include "door/door_state.h"
 #include "platform/caller_link.h"
@@ -40,10 +41,10 @@ struct InProcessDoor {
   CellScreen screen;
   HookedKeyboard keys;
   TestClock clock;
-  DoorState state{screen, keys, clock};
+  DoorState state;
   int peer = -1;
 
-  InProcessDoor() {
+  explicit InProcessDoor(CallServices services = {}) : state(screen, keys, clock, services) {
     state.ansi_mode = true;
     state.time_end = clock.now() + 3600;
     state.minutes_left = 60;

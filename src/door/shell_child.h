@@ -1,0 +1,39 @@
+// Running the sysop's command interpreter as a child of the door: the
+// terminal is handed over while it runs and taken back when it exits.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace valtren {
+
+class CellScreen;
+class Terminal;
+
+// What the shell runs its interpreter through. Tests hand the call one that
+// records instead of running.
+class ChildRunner {
+public:
+  virtual ~ChildRunner() = default;
+  // False when nobody is at the console to hand a program to.
+  virtual bool available() const = 0;
+  // Runs argv (the path alone) and waits for it; 0 once it ran, or the
+  // system's reason it could not be started.
+  virtual int run(const std::vector<std::string>& argv) = 0;
+};
+
+// The real one: the terminal is suspended (showing `screen` until then),
+// the child started with fork and exec and waited for, the terminal resumed.
+// Not available without a terminal.
+class TerminalChildRunner final : public ChildRunner {
+public:
+  TerminalChildRunner(Terminal* terminal, const CellScreen& screen)
+      : terminal_(terminal), screen_(screen) {}
+  bool available() const override { return terminal_ != nullptr; }
+  int run(const std::vector<std::string>& argv) override;
+
+private:
+  Terminal* terminal_;
+  const CellScreen& screen_;
+};
+
+}  // namespace valtren
