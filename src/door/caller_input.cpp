@@ -23,28 +23,37 @@
 namespace valtren {
 namespace {
 
-constexpr uint8_t enter = 13, escape = 27, backspace = 8, bell = 7;
-
-// What the screens show of a typed character.
-char shown(uint8_t key, Echo echo) { return echo == Echo::masked ? '*' : static_cast<char>(key); }
-
-// handle_local_key with the echo of a local-mode character chosen.
-void take_local_key(DoorState& state, uint16_t key, Echo echo) {
+// handle_local_key with the echo of a local-mode character chosen; the
+// key's character, 0 for an extended key.
+uint8_t take_local_key(DoorState& state, uint16_t key, Echo echo) {
   const auto c = static_cast<uint8_t>(key & 0xFF);
   if (c == 0) {
     dispatch_sysop_key(state, key);
-    state.last_key = 0;
   } else {
     check_time_limit(state);
     if (state.local_mode) {
-      if (c != enter && c != backspace) state.screen.put_char(static_cast<uint8_t>(shown(c, echo)));
+      if (auto shown = local_key_echo(c, echo)) state.screen.put_char(static_cast<uint8_t>(*shown));
     } else {
       purge_transmit(state);
       purge_receive(state);
     }
-    state.last_key = c;
   }
+  state.last_key = c;
   check_time_limit(state);
+  return c;
+}
+
+// Each kind of key meets the guards in its own order before its echo.
+void guard_key(DoorState& state, KeyKind kind) {
+  check_time_limit(state);
+  check_carrier(state);
+  if (kind == KeyKind::erase) {
+    check_time_limit(state);
+    check_carrier(state);
+  } else {
+    check_carrier(state);
+    check_time_limit(state);
+  }
 }
 
 void read_line_remote(DoorState& state, int max_chars, Echo echo) {
@@ -61,8 +70,7 @@ void read_line_remote(DoorState& state, int max_chars, Echo echo) {
       check_time_limit(state);
       purge_transmit(state);
       purge_receive(state);
-      take_local_key(state, state.keyboard.read_key(), echo);
-      key = state.last_key;
+      key = take_local_key(state, state.keyboard.read_key(), echo);
       state.screen.set_attribute(0x0F);
       check_carrier(state);
       had_input = true;
@@ -77,31 +85,12 @@ void read_line_remote(DoorState& state, int max_chars, Echo echo) {
       if (!had_input) wait_for_key(state);
       continue;
     }
-    if (key == enter || key == escape) break;
-    check_time_limit(state);
-    check_carrier(state);
-    char c = static_cast<char>(key);
-    if (key == backspace) {
-      check_time_limit(state);
-      check_carrier(state);
-      if (!answer.empty()) {
-        answer.pop_back();
-        state.screen.put_char(backspace);
-        send_bytes(state, std::string_view(&c, 1));
-      }
-    } else if (key >= 32 && key <= 126 && static_cast<int>(answer.size()) < max_chars) {
-      check_carrier(state);
-      check_time_limit(state);
-      char echoed = shown(key, echo);
-      state.screen.put_char(static_cast<uint8_t>(echoed));
-      send_bytes(state, std::string_view(&echoed, 1));
-      answer.push_back(c);
-    } else {
-      check_carrier(state);
-      check_time_limit(state);
-      char b = static_cast<char>(bell);
-      send_bytes(state, std::string_view(&b, 1));
-    }
+    AnswerStep step = edit_answer(answer, key, InputMode::remote, max_chars, echo);
+    if (step.done) break;
+    guard_key(state, step.kind);
+    for (char c : step.to_screen) state.screen.put_char(static_cast<uint8_t>(c));
+    if (!step.to_caller.empty()) send_bytes(state, step.to_caller);
+    answer = std::move(step.answer);
     // A caller who types without reading meets the output's guards here,
     // before the echoes and bells pile up.
     drain_backed_up_output(state);
@@ -115,42 +104,28 @@ void read_line_local(DoorState& state, int max_chars, Echo echo) {
   uint16_t field = screen.cursor();
   screen.write(std::string(static_cast<std::size_t>(std::max(max_chars, 0)), ' '));
   screen.set_cursor(field);
-  std::string typed;  // position p is typed.size()
-  int p = 0;
-  bool ended_by_enter = false;
-  while (p <= max_chars) {
+  std::string answer;
+  bool done = max_chars < 0;
+  while (!done) {
     check_time_limit(state);
     if (!state.keyboard.key_waiting()) {
       wait_for_key(state);
       continue;
     }
-    take_local_key(state, state.keyboard.read_key(), echo);
-    if (state.last_key == 0) continue;
-    char c = static_cast<char>(state.last_key);
-    typed.resize(static_cast<std::size_t>(p) + 1);
-    typed[p] = c;
-    if (state.last_key == backspace) {
-      check_time_limit(state);
-      if (p > 0) {
-        --p;
-        screen.set_cursor(screen.cursor_row(), screen.cursor_col() - 1);
-        screen.write(" ");
-        screen.set_cursor(screen.cursor_row(), screen.cursor_col() - 1);
-      }
-    } else if (state.last_key == enter) {
-      ended_by_enter = true;
-      break;
-    } else {
-      ++p;
+    const uint8_t key = take_local_key(state, state.keyboard.read_key(), echo);
+    if (key == 0) continue;
+    AnswerStep step = edit_answer(answer, key, InputMode::local, max_chars, echo);
+    if (step.kind == KeyKind::erase) check_time_limit(state);
+    if (step.erase_left) {
+      screen.set_cursor(screen.cursor_row(), screen.cursor_col() - 1);
+      screen.write(" ");
+      screen.set_cursor(screen.cursor_row(), screen.cursor_col() - 1);
     }
+    answer = std::move(step.answer);
+    done = step.done;
   }
   check_time_limit(state);
-  // Enter ends the answer where it was typed; a key past the field ends it
-  // too, and is not kept.
-  std::size_t length = ended_by_enter ? static_cast<std::size_t>(p)
-                                      : static_cast<std::size_t>(std::max(p - 1, 0));
-  typed.resize(std::min(length, typed.size()));
-  state.input_line = typed;
+  state.input_line = answer;
 }
 
 }  // namespace

@@ -3,13 +3,11 @@
 #pragma once
 #include <cstdint>
 
+#include "door/answer_editor.h"
+
 namespace valtren {
 
 struct DoorState;
-
-// What an answer shows as it is typed: each character itself, or an
-// asterisk for each one, for an answer that must not be seen (a password).
-enum class Echo { plain, masked };
 
 // Reads one answer of at most max_chars characters into input_line. Runs
 // both call guards while it waits and may end the call.
