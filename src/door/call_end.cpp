@@ -2,19 +2,19 @@
 // code that ran the call.
 #include "door/call_end.h"
 
-#include "door/door_state.h"
+#include "door/call_devices.h"
 #include "platform/caller_link.h"
 
 namespace valtren {
 
-void close_port(DoorState& state) {
-  if (!state.link) return;
-  state.link->close();
-  state.link.reset();
+void close_port(CallDevices& io) {
+  if (!io.link) return;
+  io.link->close();
+  io.link.reset();
 }
 
-void end_call(DoorState& state, int status) {
-  close_port(state);
+void end_call(CallDevices& io, int status) {
+  close_port(io);
   throw CallEnded{status};
 }
 

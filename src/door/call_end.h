@@ -5,7 +5,7 @@
 
 namespace valtren {
 
-struct DoorState;
+struct CallDevices;
 
 // Thrown by end_call and caught only by whoever ran the call (main through
 // run_door, or a test). Carries the process's exit status.
@@ -15,11 +15,11 @@ struct CallEnded {
 
 // Closes the caller's port; harmless when none is open (local mode, before
 // the open, after the close).
-void close_port(DoorState& state);
+void close_port(CallDevices& io);
 
 // Ends the call with `status`: the port is closed, then CallEnded unwinds
 // to whoever ran the call. Nothing is written to the host files here; every
 // change was written when it was made.
-[[noreturn]] void end_call(DoorState& state, int status);
+[[noreturn]] void end_call(CallDevices& io, int status);
 
 }  // namespace valtren

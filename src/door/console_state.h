@@ -1,13 +1,27 @@
 // What the sysop's console keeps for the call: the status page showing, the
-// chat flag, and the working copies of the three PCBOARD.SYS switches the
-// sysop keys flip (the 128-byte image holds the other copy).
+// chat flag, the working copies of the three PCBOARD.SYS switches the sysop
+// keys flip (the 128-byte image holds the other copy), the screen-save slot
+// and what the shell runs its interpreter through.
 #pragma once
 #include <array>
+#include <string>
+#include <vector>
 
-#include "door/shell_child.h"
 #include "platform/screen_slot.h"
 
 namespace valtren {
+
+// What the shell runs its interpreter through: the terminal handed to a
+// child (TerminalChildRunner), or in tests one that records instead.
+class ChildRunner {
+public:
+  virtual ~ChildRunner() = default;
+  // False when nobody is at the console to hand a program to.
+  virtual bool available() const = 0;
+  // Runs argv (the path alone) and waits for it; 0 once it ran, or the
+  // system's reason it could not be started.
+  virtual int run(const std::vector<std::string>& argv) = 0;
+};
 
 struct ConsoleState {
   ConsoleState(ChildRunner& runner, ScreenSaveMemory& screen_memory)

@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "door/call_devices.h"
+#include "door/call_guards.h"
 #include "door/caller_input.h"
 #include "door/caller_output.h"
-#include "door/door_state.h"
+#include "door/console_state.h"
+#include "door/local_screen.h"
 #include "platform/cell_screen.h"
 
 namespace valtren {
@@ -29,35 +32,35 @@ std::string interpreter_path() {
   return "/bin/sh";
 }
 
-void sysop_dos_shell(DoorState& state) {
+void sysop_dos_shell(CallDevices& io, CallFigures& figures, ConsoleState& console) {
   // Without a terminal there is nobody at the console to hand a shell to.
-  if (!state.console.child_runner.available()) {
-    local_write(state, "\r\nNo local console: the shell is not available.\r\n");
+  if (!console.child_runner.available()) {
+    local_write(io, "\r\nNo local console: the shell is not available.\r\n");
     return;
   }
-  CellScreen& screen = state.screen;
-  ScreenSaveSlot& slot = state.console.screen_slot;
-  say(state, "@X0E\n\rOne Moment While Sysop Shells to Dos....\n\r");
-  refresh_local(state);
+  CellScreen& screen = io.screen;
+  ScreenSaveSlot& slot = console.screen_slot;
+  say(io, "@X0E\n\rOne Moment While Sysop Shells to Dos....\n\r");
+  refresh_local(io, figures);
   if (slot.save_local_screen(screen)) {
     screen.clear_window();
     const uint8_t kept = screen.attribute();
-    screen.set_attribute(state.shell_notice_attr);
+    screen.set_attribute(io.shell_notice_attr);
     const std::string path = interpreter_path();
     screen.write_at(0, 0, "Type EXIT to return to Door...");
     screen.set_attribute(kept);
-    const int error = state.console.child_runner.run({path});
+    const int error = console.child_runner.run({path});
     slot.restore_local_screen(screen);
     // Said on the sysop's screen, not hidden: COMSPEC may still name a DOS
     // program, or one that is not installed.
     if (error != 0)
-      local_notice(state, "\r\nCannot start the shell " + path + ": " + std::strerror(error) + "\r\n");
+      local_notice(io, "\r\nCannot start the shell " + path + ": " + std::strerror(error) + "\r\n");
   } else {
-    say(state, "@X0ENot enough memory, Press ENTER to continue");
-    read_line(state, 1);
+    say(io, "@X0ENot enough memory, Press ENTER to continue");
+    read_line(io, figures, 1);
   }
   slot.restore_local_screen(screen);
-  say(state, "@X0E\n\rSysop is back from DOS\n\r");
+  say(io, "@X0E\n\rSysop is back from DOS\n\r");
 }
 
 }  // namespace valtren

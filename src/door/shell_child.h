@@ -4,22 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "door/console_state.h"
+
 namespace valtren {
 
 class CellScreen;
 class Terminal;
-
-// What the shell runs its interpreter through. Tests hand the call one that
-// records instead of running.
-class ChildRunner {
-public:
-  virtual ~ChildRunner() = default;
-  // False when nobody is at the console to hand a program to.
-  virtual bool available() const = 0;
-  // Runs argv (the path alone) and waits for it; 0 once it ran, or the
-  // system's reason it could not be started.
-  virtual int run(const std::vector<std::string>& argv) = 0;
-};
 
 // The real one: the terminal is suspended (showing `screen` until then),
 // the child started with fork and exec and waited for, the terminal resumed.
