@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "door/call_end.h"
 #include "door/caller_output.h"
 #include "door/door_main.h"
-#include "door/door_state.h"
+#include "door/door_call.h"
 #include "door/host_files.h"
 #include "door/status_lines.h"
 #include "fuzz_check.h"
@@ -61,26 +62,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dir.write("USERS.SYS", users);
 
   fuzz::FuzzDoor door;
-  DoorState& state = door.state;
-  state.host_dir = dir.path() + "/";
-  state.work_dir = dir.path();
+  DoorCall& call = door.call;
+  call.host.host_dir = dir.path() + "/";
+  call.texts.work_dir = dir.path();
   bool written = false;
   std::size_t bank_at = 0;
   try {
-    read_host_files(state);
-    parse_pcboard_sys(state);
-    (void)event_minute_of(state);
-    (void)prompt_text_name_with_extension(state);
-    for (int page = 0; page < 4; ++page) draw_status_page(state, page);
-    state.level_row = find_level_row(state);
-    read_bank_record(state);
-    bank_at = header_size + record_size + variable_block_length(state);
+    read_host_files(call.io, call.host);
+    parse_pcboard_sys(call.io, call.host, call.figures);
+    (void)event_minute_of(call.host);
+    (void)prompt_text_name_with_extension(call.host);
+    for (int page = 0; page < 4; ++page)
+      draw_status_page(call.io, call.host, call.figures, call.console, page);
+    call.figures.level_row = find_level_row(ConfigRecord{}, call.host);
+    read_bank_record(call.io, call.host, call.figures);
+    bank_at = header_size + record_size + variable_block_length(call.host);
     // The door's reckoning and the table's agree.
     FUZZ_CHECK(bank_at == users_sys_bank_offset(users));
-    say(state, "@BYTESLEFT@ @BYTESUSED@ @TBYTESWD@ @TBYTESDEP@ @TIMELEFT@ @FIRST@");
-    write_bank_record(state);
-    write_pcboard_sys(state);
-    rewrite_users_sys(state);
+    say(call.io, "@BYTESLEFT@ @BYTESUSED@ @TBYTESWD@ @TBYTESDEP@ @TIMELEFT@ @FIRST@");
+    write_bank_record(call.io, call.figures, call.host);
+    write_pcboard_sys(call.io, call.figures, call.host);
+    rewrite_users_sys(call.io, call.figures, call.host);
     written = true;
   } catch (const CallEnded&) {
     // A refusal (no bank record, time already up) ends the call here.
@@ -104,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(same_range(users_after, users, flag_at + 1, header_size));
   FUZZ_CHECK(only_text_tails_cleared(users_after, users));
   FUZZ_CHECK(same_range(users_after, users, header_size + record_size, bank_at));
-  BankBytes bank = store_bank_record(state.bank);
+  BankBytes bank = store_bank_record(call.figures.bank);
   FUZZ_CHECK(std::equal(bank.begin(), bank.end(), users_after.begin() + static_cast<std::ptrdiff_t>(bank_at)));
   FUZZ_CHECK(same_range(users_after, users, bank_at + BankRecord::size, users.size()));
   if (pcboard.size() == pcboard_size) FUZZ_CHECK(pcboard_after == pcboard);
