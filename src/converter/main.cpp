@@ -1,9 +1,9 @@
 // valconv: run once in the directory of VALTREN.CFG to turn the older
 // 15-level configuration into the current 255-level one.
 #include <cstdio>
-#include <string_view>
 
 #include "converter/convert_config.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
 
 namespace {
@@ -13,24 +13,21 @@ constexpr const char* usage =
     "Converts VALTREN.CFG in the working directory from the older 15-level\n"
     "layout (228 bytes) to the current 255-level layout (3409 bytes).\n"
     "Prints nothing and ends with status 0 on success; status 1 on failure.\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "Other arguments are ignored.\n"
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n";
+
+// Any other argument is ignored, as the converter always has.
+const valtren::CommandLineSpec command_line{.program = "valconv",
+                                            .usage = usage,
+                                            .others = valtren::OtherArguments::ignored};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Any other argument is ignored, as the converter always has.
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    if (a == "--help") {
-      std::fputs(usage, stdout);
-      return 0;
-    }
-    if (a == "--version") {
-      std::puts("valconv " VALTREN_VERSION);
-      return 0;
-    }
-  }
+  const valtren::CommandLine line = valtren::read_command_line(command_line, argc, argv);
+  if (auto done = valtren::answer_command_line(command_line, line)) return *done;
+
   auto path = valtren::resolve_dos_path("VALTREN.CFG");
   valtren::ConvertOutcome outcome =
       path ? valtren::convert_config(*path)

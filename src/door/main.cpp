@@ -8,12 +8,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "door/door_call.h"
 #include "door/door_main.h"
-#include "door/door_state.h"
 #include "platform/cell_screen.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/end_signals.h"
 #include "platform/keyboard.h"
@@ -22,18 +25,44 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: valtren HOSTDIR YES|NO [--stdio | --socket FD [--telnet] |\n"
+    "Usage: valtren HOSTDIR YES|NO [--stdio | --socket FD [--telnet] |\n"
     "                               --listen HOST:PORT | --device PATH]\n"
-    "                              [--console tty|none] [--drive X=DIR]\n"
+    "                              [--console tty|none] [--drive X=DIR]...\n"
     "                              [--stall-minutes N]\n"
-    "\n"
-    "HOSTDIR is the directory of PCBOARD.SYS and USERS.SYS; YES or NO is the\n"
-    "host's local-screen switch. Without a link option the caller is on the\n"
-    "serial port PCBOARD.SYS names (none when the call is local). The working\n"
-    "directory holds VALTREN.CFG, VALTEXT and the display files.\n"
-    "--stall-minutes N (1 to 1440, default 2): a call whose output to the caller\n"
-    "stands still that long ends as a lost carrier.\n"
-    "Drive letters of DOS paths: --drive X=DIR or VALTREN_DRIVES=\"C=/srv/c;D=/mnt/d\".\n";
+    "The bank door the host runs for one caller. HOSTDIR is the directory of\n"
+    "PCBOARD.SYS and USERS.SYS; YES or NO is the host's local-screen switch.\n"
+    "The working directory holds VALTREN.CFG, VALTEXT and the display files.\n"
+    "Without a link option the caller is on the serial port PCBOARD.SYS names\n"
+    "(none when the call is local).\n"
+    "  --stdio              the caller is on standard input and output\n"
+    "  --socket FD          the caller is on the connected socket FD, 8-bit clean\n"
+    "  --telnet             with --socket: speak telnet on it\n"
+    "  --listen HOST:PORT   wait there for one telnet caller\n"
+    "  --device PATH        the caller's serial port\n"
+    "  --console tty|none   the sysop's screen on this terminal, or none (default:\n"
+    "                       tty when the caller is not on this terminal)\n"
+    "  --drive X=DIR        make the DOS drive X: stand for DIR (may be repeated;\n"
+    "                       VALTREN_DRIVES=\"C=/srv/bbs/c;D=/mnt/d\" does the same)\n"
+    "  --stall-minutes N    a call whose output to the caller stands still N\n"
+    "                       minutes (1 to 1440, default 2) ends as a lost carrier\n"
+    "  -h, --help           show this text\n"
+    "  --version            show the version\n";
+
+constexpr valtren::OptionSpec options_taken[] = {
+    {"--stdio"},
+    {"--socket", "a descriptor number"},
+    {"--telnet"},
+    {"--listen", "HOST:PORT"},
+    {"--device", "a path"},
+    {"--console", "tty or none"},
+    {"--stall-minutes", "a number of minutes from 1 to 1440"},
+};
+
+const valtren::CommandLineSpec command_line{.program = "valtren",
+                                            .usage = usage,
+                                            .options = options_taken,
+                                            .others = valtren::OtherArguments::words,
+                                            .drives = true};
 
 struct Options {
   std::vector<std::string> positional;
@@ -41,89 +70,56 @@ struct Options {
   valtren::ConsoleChoice console = valtren::ConsoleChoice::automatic;
 };
 
-bool parse_fd(const std::string& text, int& fd) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9)
-    return false;
-  fd = std::stoi(text);
-  return true;
+// A whole number from `low` to `high` written in digits only.
+std::optional<int> number_in(const std::string& text, int low, int high) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const int n = std::stoi(text);
+  if (n < low || n > high) return std::nullopt;
+  return n;
 }
 
-// Returns an exit status when the program is done (help, version, error).
-std::optional<int> parse_options(std::vector<std::string>& args, Options& options) {
+// The door's options taken into `options`; why not, when they do not make
+// one way to reach the caller.
+std::optional<std::string> parse_options(const valtren::CommandLine& line, Options& options) {
+  using Mode = valtren::LinkOptions::Mode;
+  options.positional = line.words;
   bool link_chosen = false;
-  auto choose = [&](valtren::LinkOptions::Mode mode) {
-    if (link_chosen) return false;
-    link_chosen = true;
-    options.link.mode = mode;
-    return true;
-  };
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      std::fputs(usage, stdout);
-      return 0;
-    } else if (a == "--version") {
-      std::printf("valtren %s\n", VALTREN_VERSION);
-      return 0;
-    } else if (a == "--stdio") {
-      if (!choose(valtren::LinkOptions::Mode::stdio)) goto twice;
-    } else if (a == "--socket") {
-      if (!choose(valtren::LinkOptions::Mode::socket)) goto twice;
-      if (!value(v) || !parse_fd(v, options.link.socket_fd)) {
-        std::fputs("valtren: --socket needs a descriptor number\n", stderr);
-        return 2;
-      }
-    } else if (a == "--telnet") {
+  for (const valtren::GivenOption& given : line.options) {
+    const std::string_view name = given.name;
+    const bool link =
+        name == "--stdio" || name == "--socket" || name == "--listen" || name == "--device";
+    if (link && std::exchange(link_chosen, true))
+      return "give only one of --stdio, --socket, --listen, --device";
+    if (name == "--stdio") {
+      options.link.mode = Mode::stdio;
+    } else if (name == "--socket") {
+      options.link.mode = Mode::socket;
+      auto fd = number_in(given.value, 0, 999999999);
+      if (!fd) return valtren::bad_value(given);
+      options.link.socket_fd = *fd;
+    } else if (name == "--telnet") {
       options.link.telnet = true;
-    } else if (a == "--listen") {
-      if (!choose(valtren::LinkOptions::Mode::listen)) goto twice;
-      if (!value(options.link.listen)) {
-        std::fputs("valtren: --listen needs HOST:PORT\n", stderr);
-        return 2;
-      }
-    } else if (a == "--device") {
-      if (!choose(valtren::LinkOptions::Mode::serial)) goto twice;
-      if (!value(options.link.device)) {
-        std::fputs("valtren: --device needs a path\n", stderr);
-        return 2;
-      }
-    } else if (a == "--stall-minutes") {
-      if (!value(v) || v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos ||
-          std::stoi(v) < 1 || std::stoi(v) > 1440) {
-        std::fputs("valtren: --stall-minutes takes a number of minutes from 1 to 1440\n", stderr);
-        return 2;
-      }
-      options.link.stall_minutes = std::stoi(v);
-    } else if (a == "--console") {
-      std::optional<valtren::ConsoleChoice> choice;
-      if (value(v)) choice = valtren::parse_console_choice(v);
-      if (!choice) {
-        std::fputs("valtren: --console takes tty or none\n", stderr);
-        return 2;
-      }
+    } else if (name == "--listen") {
+      options.link.mode = Mode::listen;
+      options.link.listen = given.value;
+    } else if (name == "--device") {
+      options.link.mode = Mode::serial;
+      options.link.device = given.value;
+    } else if (name == "--console") {
+      auto choice = valtren::parse_console_choice(given.value);
+      if (!choice) return valtren::bad_value(given);
       options.console = *choice;
-    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-      std::fprintf(stderr, "valtren: unknown option %s\n%s", a.c_str(), usage);
-      return 2;
-    } else {
-      options.positional.push_back(a);
+    } else if (name == "--stall-minutes") {
+      auto minutes = number_in(given.value, 1, 1440);
+      if (!minutes) return valtren::bad_value(given);
+      options.link.stall_minutes = *minutes;
     }
-    continue;
-  twice:
-    std::fputs("valtren: give only one of --stdio, --socket, --listen, --device\n", stderr);
-    return 2;
   }
-  if (options.link.telnet && options.link.mode != valtren::LinkOptions::Mode::socket &&
-      options.link.mode != valtren::LinkOptions::Mode::listen) {
-    std::fputs("valtren: --telnet goes with --socket\n", stderr);
-    return 2;
-  }
+  if (options.link.telnet && options.link.mode != Mode::socket && options.link.mode != Mode::listen)
+    return "--telnet goes with --socket or --listen";
+  if (options.console == valtren::ConsoleChoice::tty && options.link.mode == Mode::stdio)
+    return "--console tty cannot share standard input with --stdio";
   return std::nullopt;
 }
 
@@ -149,13 +145,12 @@ std::string small_terminal_notice(int columns, int rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + argc);
-  if (auto drives = valtren::setup_drive_map(args); !drives) {
-    std::fprintf(stderr, "valtren: %s\n", drives.error->text.c_str());
-    return 2;
-  }
+  const valtren::CommandLine line = valtren::read_command_line(command_line, argc, argv);
+  if (auto done = valtren::answer_command_line(command_line, line)) return *done;
   Options options;
-  if (auto done = parse_options(args, options)) return *done;
+  if (auto refused = parse_options(line, options))
+    return valtren::refuse_command_line(command_line, *refused);
+  valtren::set_drive_map(line.drives);
 
   // A caller that goes away must show up as a lost carrier, not a signal.
   signal(SIGPIPE, SIG_IGN);
@@ -166,11 +161,6 @@ int main(int argc, char** argv) {
   int caller_fd = -1;
   if (options.link.mode == valtren::LinkOptions::Mode::stdio) caller_fd = STDIN_FILENO;
   if (options.link.mode == valtren::LinkOptions::Mode::socket) caller_fd = options.link.socket_fd;
-  if (options.console == valtren::ConsoleChoice::tty &&
-      options.link.mode == valtren::LinkOptions::Mode::stdio) {
-    std::fputs("valtren: --console tty cannot share standard input with --stdio\n", stderr);
-    return 2;
-  }
   std::string why;
   std::unique_ptr<valtren::Terminal> terminal =
       valtren::Terminal::open(options.console, &why, caller_fd);
@@ -187,23 +177,24 @@ int main(int argc, char** argv) {
   int status;
   std::vector<std::string> notices;
   {
-    valtren::DoorState state(screen, keyboard, clock);
-    state.terminal = terminal.get();
-    state.link_options = options.link;
+    valtren::SystemLinkOpener opener(options.link);
+    valtren::DoorCall call(screen, keyboard, clock,
+                           {.terminal = terminal.get(), .link_opener = &opener});
+    call.io.stall_minutes = options.link.stall_minutes;
     // Said where the call's line opens: a local call ends there, a remote
     // one goes on without the console.
     if (!terminal) {
-      state.console_missing = why;
-      state.console_unusable = valtren::Terminal::present(options.console, caller_fd);
+      call.io.console_missing = why;
+      call.io.console_unusable = valtren::Terminal::present(options.console, caller_fd);
     }
     // The terminal shows this on its last row for a while; the sysop gets
     // it again on standard error when the terminal is given back.
     if (terminal) {
       std::string small = small_terminal_notice(terminal->columns(), terminal->rows());
-      if (!small.empty()) state.sysop_notices.push_back(small);
+      if (!small.empty()) call.io.sysop_notices.push_back(small);
     }
-    status = valtren::run_door(state, options.positional);
-    notices = std::move(state.sysop_notices);
+    status = valtren::run_door(call, options.positional);
+    notices = std::move(call.io.sysop_notices);
   }
   terminal.reset();
   // The sysop's messages outlive the console: repeat them where they stay.

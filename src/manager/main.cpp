@@ -7,6 +7,7 @@
 
 #include "manager/manager_main.h"
 #include "platform/cell_screen.h"
+#include "platform/command_line.h"
 #include "platform/end_signals.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
@@ -19,32 +20,21 @@ constexpr const char* usage =
     "bank records in the host's USERS.INF.\n"
     "  --drive X=DIR  make the DOS drive X: stand for DIR (may be repeated;\n"
     "                 VALTREN_DRIVES=\"C=/srv/bbs/c;D=/mnt/d\" does the same)\n"
-    "  --help         show this text\n"
+    "  -h, --help     show this text\n"
     "  --version      show the version\n";
+
+const valtren::CommandLineSpec command_line{.program = "valmgr",
+                                            .usage = usage,
+                                            .others = valtren::OtherArguments::refused,
+                                            .drives = true};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const valtren::CommandLine line = valtren::read_command_line(command_line, argc, argv);
+  if (auto done = valtren::answer_command_line(command_line, line)) return *done;
+  valtren::set_drive_map(line.drives);
   using namespace valtren;
-  std::vector<std::string> args(argv, argv + argc);
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--help") {
-      std::cout << usage;
-      return 0;
-    }
-    if (args[i] == "--version") {
-      std::cout << "valmgr " << VALTREN_VERSION << "\n";
-      return 0;
-    }
-  }
-  if (FileStatus drives = setup_drive_map(args); !drives) {
-    std::cerr << "valmgr: " << drives.error->text << "\n";
-    return 2;
-  }
-  if (args.size() > 1) {
-    std::cerr << "valmgr: unknown argument " << args[1] << "\n" << usage;
-    return 2;
-  }
 
   // SIGTERM, SIGINT and SIGHUP end the manager at its next key wait,
   // without the save; set before the terminal starts, so curses leaves

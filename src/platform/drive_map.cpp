@@ -1,7 +1,6 @@
 // The drive map: which Linux directory each DOS drive letter stands for,
-// from VALTREN_DRIVES and the --drive options, held process-wide.
+// written as VALTREN_DRIVES and --drive write it, held process-wide.
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/files.h"
 
@@ -48,42 +47,6 @@ FileResult<DriveMap> parse_drive_list(std::string_view list) {
     map.set(parsed->first, parsed->second);
   }
   return map;
-}
-
-FileResult<DriveMap> take_drive_options(std::vector<std::string>& args, const char* env_list) {
-  DriveMap map;
-  if (env_list) {
-    auto from_env = parse_drive_list(env_list);
-    if (!from_env) return FileError{EINVAL, "VALTREN_DRIVES: " + from_env.error().text};
-    map = std::move(*from_env);
-  }
-  constexpr std::string_view joined = "--drive=";
-  std::vector<std::string> rest;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view a = args[i];
-    std::string_view entry;
-    if (i > 0 && a == "--drive") {
-      if (i + 1 == args.size()) return bad("--drive needs X=DIR");
-      entry = args[++i];
-    } else if (i > 0 && a.starts_with(joined)) {
-      entry = a.substr(joined.size());
-    } else {
-      rest.push_back(args[i]);
-      continue;
-    }
-    auto parsed = parse_drive_entry(entry);
-    if (!parsed) return parsed.error();
-    map.set(parsed->first, parsed->second);
-  }
-  args = std::move(rest);
-  return map;
-}
-
-FileStatus setup_drive_map(std::vector<std::string>& args) {
-  auto map = take_drive_options(args, std::getenv("VALTREN_DRIVES"));
-  if (!map) return {map.error()};
-  set_drive_map(std::move(*map));
-  return {};
 }
 
 void set_drive_map(DriveMap map) { the_drive_map() = std::move(map); }

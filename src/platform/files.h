@@ -73,17 +73,6 @@ FileResult<std::pair<char, std::filesystem::path>> parse_drive_entry(std::string
 // empty entries are skipped, a malformed one is an error.
 FileResult<DriveMap> parse_drive_list(std::string_view list);
 
-// Removes every "--drive X=DIR" and "--drive=X=DIR" from `args` (args[0], the
-// program name, is never taken) and returns the map made of `env_list` (the
-// value of VALTREN_DRIVES, or nullptr) with the command-line entries laid over
-// it, so the command line wins per letter. On error `args` is left unchanged.
-FileResult<DriveMap> take_drive_options(std::vector<std::string>& args,
-                                        const char* env_list);
-
-// take_drive_options() with VALTREN_DRIVES from the environment, and the
-// result made the process-wide map. What each program calls first.
-FileStatus setup_drive_map(std::vector<std::string>& args);
-
 // The process-wide drive map, the one setting of the platform layer; empty
 // until set. Deep code (display files, PCBOARD.DAT paths) resolves through it.
 void set_drive_map(DriveMap map);

@@ -11,7 +11,7 @@ namespace valtren::console_e2e {
 namespace {
 
 TEST(ShellFailure, TheProgramAndTheReasonAreShownAndTheCallGoesOn) {
-  if (!DoorInTmux::tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  if (!DoorInTmux::available()) GTEST_SKIP() << "tmux is not installed";
   struct Case {
     std::string comspec;
     std::string reason;
@@ -30,15 +30,15 @@ TEST(ShellFailure, TheProgramAndTheReasonAreShownAndTheCallGoesOn) {
       std::ofstream(door.board() / "door" / "NOTES.TXT") << "not a program\n";
       comspec = "./NOTES.TXT";
     }
-    door.start({"COMSPEC=" + comspec});
-    ASSERT_TRUE(door.wait_for_text("Press any key to go on...")) << door.screen();
-    door.press("F5");
-    ASSERT_TRUE(door.wait_for_text("Cannot start the shell " + comspec + ": " + c.reason))
-        << door.screen();
-    ASSERT_TRUE(door.wait_for_text("Sysop is back from DOS")) << door.screen();
+    ASSERT_TRUE(door.start({"COMSPEC=" + comspec}));
+    ASSERT_TRUE(door.wait_for("Press any key to go on...")) << door.capture();
+    door.keys({"F5"});
+    ASSERT_TRUE(door.wait_for("Cannot start the shell " + comspec + ": " + c.reason))
+        << door.capture();
+    ASSERT_TRUE(door.wait_for("Sysop is back from DOS")) << door.capture();
     // The welcome's pause is still waiting; the call goes on to the menu.
-    door.press("Enter");
-    ASSERT_TRUE(door.wait_for_text("your choice?")) << door.screen();
+    door.keys({"Enter"});
+    ASSERT_TRUE(door.wait_for("your choice?")) << door.capture();
   }
 }
 

@@ -1,7 +1,7 @@
 // The real valmgr in tmux when its writes fail (an unprivileged user, strace
-// fault injection, a device behind VALTREN.CFG) and when its save is killed
-// at each of its system calls: the sysop is told the file, the step and the
-// reason, and USERS.INF and VALTREN.CFG are left whole.
+// fault injection, a file size limit, a device behind VALTREN.CFG) and when
+// its save is killed at each of its system calls: the sysop is told the
+// file, the step and the reason, and USERS.INF and VALTREN.CFG are left whole.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,7 +29,7 @@ using tmux_test::ManagerPane;
 using tmux_test::TmuxSession;
 
 const std::string as_nobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
-const std::string menu_exit = "║   E)xit                    ║";
+const std::string menu_exit = ManagerPane::menu_exit;
 
 // The text inside the error window as one line: each window row's text
 // (between its frame's bars) trimmed and joined with a blank, so a check
@@ -96,7 +96,7 @@ TEST(ValmgrFailures, AReadOnlyUsersInfForAnUnprivilegedSysopSaysPermissionDenied
   ASSERT_TRUE(pane.wait_for(menu_exit)) << pane.capture();
   pane.keys({"e"});
   ASSERT_TRUE(pane.wait_ended()) << pane.capture();
-  EXPECT_EQ(pane.status(), "STATUS=0");
+  EXPECT_EQ(pane.status(), 0);
   EXPECT_EQ(file_bytes(board.inf()), inf_before);
   EXPECT_EQ(file_bytes(board.cfg()), cfg_before);
 }
@@ -109,20 +109,20 @@ TEST(ValmgrFailures, AFailedWriteBackKeepsTheRecordOnScreenAndUsersInfAsItWas) {
     const char* why;
     std::string inject;
     std::string told;  // the error window's text, "{inf}" for USERS.INF's path
-    std::string status;             // once the sysop leaves
+    int status;                     // once the sysop leaves
   };
   const std::vector<Case> cases = {
       {"the disk is full at the write; the old record goes back",
        "pwrite64:error=ENOSPC:when=1",
        "{inf}: writing: No space left on device "
        "USERS.INF is as it was; the record stays on screen as it is",
-       "STATUS=0"},
+       0},
       {"every write fails: putting the old record back fails too, and so does the save",
        "pwrite64:error=EIO",
        "{inf}: writing: Input/output error "
        "{inf}: putting the old bank record back: Input/output error "
        "Part of the new bank record may be in USERS.INF",
-       "STATUS=1"},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -165,19 +165,20 @@ TEST(ValmgrFailures, AFailedSaveNamesTheFileTheStepAndTheReasonAndLeavesTheOldFi
   struct Case {
     const char* why;
     std::function<void(SampleBoard&)> bend;
-    std::string wrapper;
+    std::string prefix;   // shell lines before valmgr
+    std::string wrapper;  // what valmgr runs under
     bool needs_strace;
     std::string reason;  // the standard-error line, as the pane shows it
   };
   const std::vector<Case> cases = {
       {"a door directory the unprivileged sysop may not write in",
-       [](SampleBoard& b) { open_board_to_nobody(b, false); }, as_nobody, false,
+       [](SampleBoard& b) { open_board_to_nobody(b, false); }, "", as_nobody, false,
        "valmgr: ./VALTREN.CFG: creating the new file: Permission denied"},
-      {"the disk fails to flush", [](SampleBoard&) {},
+      {"the disk fails to flush", [](SampleBoard&) {}, "",
        testing::strace_command(strace, {"-qq", "-o", "/dev/null", "-e", "inject=fsync:error=EIO"}),
        true,
        "valmgr: ./VALTREN.CFG: flushing the new contents to disk: Input/output error"},
-      {"the disk is full", [](SampleBoard&) {},
+      {"the disk is full", [](SampleBoard&) {}, "",
        testing::strace_command(strace,
                                {"-qq", "-o", "/dev/null", "-e", "inject=pwrite64:error=ENOSPC"}),
        true,
@@ -187,7 +188,9 @@ TEST(ValmgrFailures, AFailedSaveNamesTheFileTheStepAndTheReasonAndLeavesTheOldFi
          fs::remove(b.cfg());
          fs::create_symlink("/dev/full", b.cfg());
        },
-       "", false, "valmgr: /dev/full: not a regular file, so it is not replaced"},
+       "", "", false, "valmgr: /dev/full: not a regular file, so it is not replaced"},
+      {"files may grow to 1 KiB only", [](SampleBoard&) {}, "trap '' XFSZ; ulimit -f 1", "",
+       false, "valmgr: ./VALTREN.CFG: writing the new contents: File too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -200,7 +203,7 @@ TEST(ValmgrFailures, AFailedSaveNamesTheFileTheStepAndTheReasonAndLeavesTheOldFi
     const auto cfg_before = regular ? file_bytes(board.cfg()) : std::vector<uint8_t>{};
     auto names_before = names_in(board.dir / "door");
     ManagerPane pane(board.dir.path());
-    ASSERT_TRUE(pane.start("", c.wrapper));
+    ASSERT_TRUE(pane.start(c.prefix, c.wrapper));
     ASSERT_TRUE(pane.wait_for(menu_exit)) << pane.capture();
     pane.keys({"s"});
     ASSERT_TRUE(pane.wait_for("Page  1 of 17")) << pane.capture();
@@ -208,7 +211,7 @@ TEST(ValmgrFailures, AFailedSaveNamesTheFileTheStepAndTheReasonAndLeavesTheOldFi
     ASSERT_TRUE(pane.wait_gone("Security Limits")) << pane.capture();
     pane.keys({"Enter"});
     ASSERT_TRUE(pane.wait_ended()) << pane.capture();
-    EXPECT_EQ(pane.status(), "STATUS=1");
+    EXPECT_EQ(pane.status(), 1);
     EXPECT_TRUE(pane.wait_for("Cannot Write VALTREN.CFG")) << pane.capture();
     EXPECT_TRUE(pane.wait_for(c.reason)) << pane.capture();
     if (regular) {
@@ -265,7 +268,7 @@ TEST(ValmgrKilled, AtEachCallOfTheSaveLeavesOldOrNewBytesAndNoLeftoverAfterTheNe
 
   const fs::path trace = board.dir / "save.trace";
   ASSERT_EQ(session(testing::strace_command(strace, {"-qq", "-o", trace.string()}), true),
-            "STATUS=0");
+            0);
   const auto new_bytes = file_bytes(board.cfg());
   ASSERT_NE(new_bytes, old_bytes);
   ASSERT_EQ(new_bytes[0], 50);
@@ -277,14 +280,14 @@ TEST(ValmgrKilled, AtEachCallOfTheSaveLeavesOldOrNewBytesAndNoLeftoverAfterTheNe
     SCOPED_TRACE(point.line);
     testing::write_file(board.cfg(), old_bytes);
     EXPECT_EQ(session(testing::strace_command(strace, testing::kill_at(point)), true),
-              "STATUS=" + std::to_string(128 + 9));
+              128 + 9);
     const auto after = file_bytes(board.cfg());
     EXPECT_TRUE(after == old_bytes || after == new_bytes);
     auto names = names_in(board.dir / "door");
     if (names != door_names) ++left_until_next_start;
     // The next start removes what the killed save left; its own save
     // writes back what it loaded.
-    EXPECT_EQ(session("", false), "STATUS=0");
+    EXPECT_EQ(session("", false), 0);
     names = names_in(board.dir / "door");
     EXPECT_EQ(names, door_names);
     EXPECT_EQ(file_bytes(board.cfg()), after);

@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "manager_pane.h"
 #include "sample_board.h"
 #include "temp_dir.h"
 #include "tmux_session.h"
@@ -20,40 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::file_bytes;
 using testing::SampleBoard;
+using tmux_test::ManagerPane;
 using tmux_test::TmuxSession;
-
-// valmgr run by a script that notes the terminal's settings before and
-// after, its process id and its exit status.
-class ValmgrPane {
-public:
-  explicit ValmgrPane(const fs::path& board) : board_(board), tmux_("valmgr-signals") {}
-
-  bool start() {
-    const fs::path script = board_ / "run.sh";
-    std::ofstream(script) << "cd '" << (board_ / "door").string() << "' || exit 1\n"
-                          << "stty -g > '" << file("before").string() << "'\n"
-                          << "sh -c 'echo $$ > \"" << file("pid").string()
-                          << "\"; exec env TERM=tmux-256color \"$0\"' '" VALTREN_BIN_DIR
-                             "/src/manager/valmgr'\n"
-                          << "echo $? > '" << file("status").string() << "'\n"
-                          << "stty -g > '" << file("after").string() << "'\n"
-                          << "echo 'SHELL PROMPT BACK'\n"
-                          << "exec sleep 600\n";
-    return tmux_.start({"sh", script.string()}, {"LANG=C.UTF-8"}).status == 0;
-  }
-  fs::path file(const std::string& name) const { return board_ / name; }
-  std::string capture() { return tmux_.capture(); }
-  void keys(const std::vector<std::string>& names) { tmux_.send_keys(names); }
-  bool wait_for(const std::string& text) { return tmux_.wait_for_text(text); }
-  void signal(int sig) {
-    kill(std::atoi(TmuxSession::wait_for_line(file("pid")).c_str()), sig);
-  }
-  std::string status() { return TmuxSession::wait_for_line(file("status")); }
-
-private:
-  fs::path board_;
-  TmuxSession tmux_;
-};
 
 TEST(ValmgrSignals, EndInOrderWithoutSavingAndGiveTheTerminalBack) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
@@ -67,7 +34,7 @@ TEST(ValmgrSignals, EndInOrderWithoutSavingAndGiveTheTerminalBack) {
     SampleBoard board;
     const auto cfg_before = file_bytes(board.cfg());
     const auto inf_before = file_bytes(board.inf());
-    ValmgrPane pane(board.dir.path());
+    ManagerPane pane(board.dir.path());
     ASSERT_TRUE(pane.start());
     ASSERT_TRUE(pane.wait_for("E)xit")) << pane.capture();
     if (std::string(c.where) == "limits") {
@@ -82,14 +49,14 @@ TEST(ValmgrSignals, EndInOrderWithoutSavingAndGiveTheTerminalBack) {
       ASSERT_TRUE(pane.wait_for("-77")) << pane.capture();
     }
     pane.signal(c.sig);
-    EXPECT_EQ(pane.status(), std::to_string(128 + c.sig));
+    EXPECT_EQ(pane.wait_for_exit(), 128 + c.sig);
     ASSERT_TRUE(pane.wait_for("SHELL PROMPT BACK")) << pane.capture();
     EXPECT_NE(pane.capture().find(std::string("valmgr: ended by ") + c.name + "; nothing was saved"),
               std::string::npos)
         << pane.capture();
-    EXPECT_EQ(TmuxSession::first_line(pane.file("after")),
-              TmuxSession::first_line(pane.file("before")));
-    EXPECT_FALSE(TmuxSession::first_line(pane.file("before")).empty());
+    EXPECT_EQ(TmuxSession::first_line(pane.file("stty.after")),
+              TmuxSession::first_line(pane.file("stty.before")));
+    EXPECT_FALSE(TmuxSession::first_line(pane.file("stty.before")).empty());
     EXPECT_EQ(pane.capture().find("PCB-Valtren System Manager"), std::string::npos)
         << "the manager's screen is gone\n"
         << pane.capture();

@@ -29,12 +29,12 @@ TEST(ValmgrInTmux, EditsALevelPagesAndSavesOnExit) {
   SampleBoard board;
   const std::vector<uint8_t> before = file_bytes(board.cfg());
   ASSERT_EQ(before.size(), ConfigRecord::size);
-  ASSERT_EQ(before[0], 10);  // the sample's first level
+  ASSERT_EQ(load(before, config_fields.security_levels[0]), 10);  // the sample's first level
 
   ManagerPane pane(board.dir.path());
   ASSERT_TRUE(pane.start());
   ASSERT_TRUE(pane.wait_for("╣ PCB-Valtren System Manager ╠")) << pane.capture();
-  ASSERT_TRUE(pane.wait_for("║   E)xit                    ║")) << pane.capture();
+  ASSERT_TRUE(pane.wait_for(ManagerPane::menu_exit)) << pane.capture();
 
   pane.keys({"s"});
   ASSERT_TRUE(pane.wait_for("Page  1 of 17")) << pane.capture();
@@ -54,13 +54,13 @@ TEST(ValmgrInTmux, EditsALevelPagesAndSavesOnExit) {
 
   pane.keys({"Escape"});
   ASSERT_TRUE(pane.wait_gone("Security Limits")) << pane.capture();
-  ASSERT_TRUE(pane.wait_for("║   E)xit                    ║")) << pane.capture();
+  ASSERT_TRUE(pane.wait_for(ManagerPane::menu_exit)) << pane.capture();
   pane.keys({"Escape"});
   ASSERT_TRUE(pane.wait_ended()) << pane.capture();
-  EXPECT_EQ(pane.status(), "STATUS=0");
+  EXPECT_EQ(pane.status(), 0);
 
   std::vector<uint8_t> expected = before;
-  expected[0] = 44;
+  store(expected, config_fields.security_levels[0], 44);
   EXPECT_EQ(file_bytes(board.cfg()), expected);
 }
 
@@ -69,7 +69,7 @@ TEST(ValmgrInTmux, PathsScreenUpperCasesAndUsersScreenStillFindsTheHost) {
   SampleBoard board;
   ManagerPane pane(board.dir.path());
   ASSERT_TRUE(pane.start());
-  ASSERT_TRUE(pane.wait_for("║   E)xit                    ║")) << pane.capture();
+  ASSERT_TRUE(pane.wait_for(ManagerPane::menu_exit)) << pane.capture();
 
   pane.keys({"f"});
   ASSERT_TRUE(pane.wait_for("Name/Loc of PCBoard subdirectory : ")) << pane.capture();
@@ -84,30 +84,11 @@ TEST(ValmgrInTmux, PathsScreenUpperCasesAndUsersScreenStillFindsTheHost) {
   ASSERT_TRUE(pane.wait_gone("PCB-Valtren Users Info")) << pane.capture();
   pane.keys({"e"});
   ASSERT_TRUE(pane.wait_ended()) << pane.capture();
-  EXPECT_EQ(pane.status(), "STATUS=0");
+  EXPECT_EQ(pane.status(), 0);
 
   std::string host = fs::absolute(board.dir / "host").string() + "/";
   for (char& c : host) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_EQ(pcboard_dir_text(load_config_record(file_bytes(board.cfg()))), host + "\\");
-}
-
-TEST(ValmgrInTmux, AFailedSaveSaysSoLeavesTheFileWholeAndEndsNonZero) {
-  if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";
-  SampleBoard board;
-  const std::vector<uint8_t> before = file_bytes(board.cfg());
-  ManagerPane pane(board.dir.path());
-  // Files may grow to 1 KiB only: the 3409-byte save cannot be written.
-  ASSERT_TRUE(pane.start("trap '' XFSZ; ulimit -f 1"));
-  ASSERT_TRUE(pane.wait_for("║   E)xit                    ║")) << pane.capture();
-  pane.keys({"s"});
-  ASSERT_TRUE(pane.wait_for("Page  1 of 17")) << pane.capture();
-  pane.keys({"5", "Escape"});
-  ASSERT_TRUE(pane.wait_gone("Security Limits")) << pane.capture();
-  pane.keys({"Enter"});
-  ASSERT_TRUE(pane.wait_ended()) << pane.capture();
-  EXPECT_EQ(pane.status(), "STATUS=1");
-  EXPECT_TRUE(pane.wait_for("Cannot Write VALTREN.CFG")) << pane.capture();
-  EXPECT_EQ(file_bytes(board.cfg()), before);
 }
 
 }  // namespace

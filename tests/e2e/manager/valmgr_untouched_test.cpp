@@ -41,7 +41,7 @@ TEST(ValmgrUntouched, WideLimitsPassedWithTabKeepTheirValues) {
 
   ManagerPane pane(board.dir.path());
   ASSERT_TRUE(pane.start());
-  ASSERT_TRUE(pane.wait_for("║   E)xit                    ║")) << pane.capture();
+  ASSERT_TRUE(pane.wait_for(ManagerPane::menu_exit)) << pane.capture();
   pane.keys({"s"});
   ASSERT_TRUE(pane.wait_for("Page  1 of 17")) << pane.capture();
   ASSERT_TRUE(pane.wait_for("║    10           -3107           -1000    214748364   -12345678")) << pane.capture();
@@ -52,10 +52,10 @@ TEST(ValmgrUntouched, WideLimitsPassedWithTabKeepTheirValues) {
              "Down", "Down", "Up"});
   pane.keys({"Escape"});
   ASSERT_TRUE(pane.wait_gone("Security Limits")) << pane.capture();
-  ASSERT_TRUE(pane.wait_for("║   E)xit                    ║")) << pane.capture();
+  ASSERT_TRUE(pane.wait_for(ManagerPane::menu_exit)) << pane.capture();
   pane.keys({"Escape"});
   ASSERT_TRUE(pane.wait_ended()) << pane.capture();
-  EXPECT_EQ(pane.status(), "STATUS=0");
+  EXPECT_EQ(pane.status(), 0);
   EXPECT_EQ(file_bytes(board.cfg()), bytes_of(config));
 }
 
@@ -70,7 +70,7 @@ TEST(ValmgrUntouched, ATypedCellTakesItsTextWhileTheWideCellsBesideItStay) {
 
   ManagerPane pane(board.dir.path());
   ASSERT_TRUE(pane.start());
-  ASSERT_TRUE(pane.wait_for("║   E)xit                    ║")) << pane.capture();
+  ASSERT_TRUE(pane.wait_for(ManagerPane::menu_exit)) << pane.capture();
   pane.keys({"s"});
   ASSERT_TRUE(pane.wait_for("Page  1 of 17")) << pane.capture();
   // "214748364" shows; its first digit overwritten makes "514748364".
@@ -101,7 +101,7 @@ TEST(ValmgrUntouched, AHostPathLongerThanTheFieldStaysWholeAndTheUsersScreenOpen
 
   ManagerPane pane(board.dir.path());
   ASSERT_TRUE(pane.start());
-  ASSERT_TRUE(pane.wait_for("║   E)xit                    ║")) << pane.capture();
+  ASSERT_TRUE(pane.wait_for(ManagerPane::menu_exit)) << pane.capture();
   pane.keys({"f"});
   ASSERT_TRUE(pane.wait_for("Name/Loc of PCBoard subdirectory : " + dir_text.substr(0, 33)))
       << pane.capture();
@@ -116,7 +116,7 @@ TEST(ValmgrUntouched, AHostPathLongerThanTheFieldStaysWholeAndTheUsersScreenOpen
   ASSERT_TRUE(pane.wait_gone("PCB-Valtren Users Info")) << pane.capture();
   pane.keys({"e"});
   ASSERT_TRUE(pane.wait_ended()) << pane.capture();
-  EXPECT_EQ(pane.status(), "STATUS=0");
+  EXPECT_EQ(pane.status(), 0);
   EXPECT_EQ(file_bytes(board.cfg()), bytes_of(config));
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@
 namespace valtren {
 namespace {
 
-using test::read_text_file;
+using tmux_test::text_of;
 using test::TmuxPane;
 
 struct Dump {
@@ -23,7 +24,7 @@ struct Dump {
 
 Dump read_dump(const std::string& path) {
   Dump d;
-  std::istringstream in(read_text_file(path));
+  std::istringstream in(text_of(path));
   std::string line;
   for (int i = 0; i < 50 && std::getline(in, line); ++i) (i < 25 ? d.text : d.attrs).push_back(line);
   return d;
@@ -110,8 +111,8 @@ protected:
   virtual const char* locale() const { return "C.UTF-8"; }
   void SetUp() override {
     if (!TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
-    pane.start(term(), locale());
-    ASSERT_TRUE(pane.wait_for_text("Ready")) << pane.capture();
+    ASSERT_TRUE(pane.start(term(), locale()));
+    ASSERT_TRUE(pane.wait_for("Ready")) << pane.capture();
     ASSERT_EQ(pane.display("#{pane_width}x#{pane_height}"), "80x25\n");
   }
 
@@ -139,7 +140,7 @@ protected:
   bool key_arrives(int n, uint16_t key) {
     char want[32];
     std::snprintf(want, sizeof want, "n=%d last=%04X", n, key);
-    return pane.wait_for_text(want);
+    return pane.wait_for(want);
   }
 
   TmuxPane pane;
@@ -194,7 +195,7 @@ TEST_F(TerminalInTmux, KeysArriveAsBiosKeyWords) {
   int n = 0;
   for (const Key& k : sent) {
     SCOPED_TRACE(k.tmux_name);
-    pane.send(k.tmux_name);
+    pane.keys({k.tmux_name});
     ASSERT_TRUE(key_arrives(++n, k.word)) << pane.capture();
   }
   expect_pane_shows_screen();
@@ -202,7 +203,7 @@ TEST_F(TerminalInTmux, KeysArriveAsBiosKeyWords) {
 
 TEST_F(TerminalInTmux, BelRingsTheTerminalBell) {
   EXPECT_FALSE(std::filesystem::exists(pane.file("bell")));
-  pane.send("B");  // the program writes a BEL to its CellScreen
+  pane.keys({"B"});  // the program writes a BEL to its CellScreen
   ASSERT_TRUE(key_arrives(1, 0x3042));
   EXPECT_TRUE(TmuxPane::wait_until([&] { return std::filesystem::exists(pane.file("bell")); }));
 }
@@ -255,27 +256,27 @@ TEST_F(NonUtf8Locale, DrawsFramesWithTheTerminalsLineCharacters) {
   EXPECT_NE(plain.find("\x0elqqqqqqqqqqqqu\x0f Console test \x0etqqqqqqqqqqqqk\x0f"), std::string::npos)
       << plain;
   EXPECT_NE(plain.find("\x0e" "aaa0\x0f ? ? ? ? ? \x0elqk"), std::string::npos) << plain;
-  pane.send("M-F1");
+  pane.keys({"M-F1"});
   EXPECT_TRUE(key_arrives(1, keys::alt_f1));
 }
 
 TEST_F(TerminalInTmux, SuspendHandsTheTerminalOverAndResumeRedrawsAll) {
-  pane.send("S");
-  ASSERT_TRUE(pane.wait_for_text("CHILD-RAN")) << pane.capture();
+  pane.keys({"S"});
+  ASSERT_TRUE(pane.wait_for("CHILD-RAN")) << pane.capture();
   // The child got the terminal in the modes it was found in.
-  ASSERT_TRUE(TmuxPane::wait_until([&] { return !read_text_file(pane.file("screen.child")).empty(); }));
-  EXPECT_EQ(read_text_file(pane.file("screen.child")), read_text_file(pane.file("stty.before")));
+  ASSERT_TRUE(TmuxPane::wait_until([&] { return !text_of(pane.file("screen.child")).empty(); }));
+  EXPECT_EQ(text_of(pane.file("screen.child")), text_of(pane.file("stty.before")));
   // What the screen showed is printed before the child's own output.
   std::string during = pane.capture();
   EXPECT_LT(during.find("Type EXIT to return to Door..."), during.find("CHILD-RAN")) << during;
   EXPECT_EQ(during.find("Console test"), std::string::npos) << during;
 
-  pane.send("Enter");
-  ASSERT_TRUE(pane.wait_for_text("back from child")) << pane.capture();
+  pane.keys({"Enter"});
+  ASSERT_TRUE(pane.wait_for("back from child")) << pane.capture();
   ASSERT_TRUE(TmuxPane::wait_until([&] { return pane.capture().find("CHILD-RAN") == std::string::npos; }))
       << pane.capture();
   // Keys still work after resume.
-  pane.send("F10");
+  pane.keys({"F10"});
   ASSERT_TRUE(key_arrives(2, keys::f10)) << pane.capture();
   expect_pane_shows_screen();
 }
@@ -289,13 +290,13 @@ struct ExitCase {
 class TerminalExit : public TerminalInTmux, public testing::WithParamInterface<ExitCase> {};
 
 TEST_P(TerminalExit, LeavesTheTerminalAsFound) {
-  pane.send(GetParam().key);
-  ASSERT_TRUE(pane.wait_for_text("WRAPPER-DONE")) << pane.capture();
+  pane.keys({GetParam().key});
+  ASSERT_TRUE(pane.wait_for("SHELL PROMPT BACK")) << pane.capture();
   std::string after = pane.capture();
   EXPECT_NE(after.find(std::string("EXIT=") + GetParam().status), std::string::npos) << after;
   // Back on the normal screen: nothing of the program's screen is left.
   EXPECT_EQ(after.find("Console test"), std::string::npos) << after;
-  EXPECT_EQ(read_text_file(pane.file("stty.after")), read_text_file(pane.file("stty.before")));
+  EXPECT_EQ(text_of(pane.file("stty.after")), text_of(pane.file("stty.before")));
   EXPECT_EQ(pane.display("#{cursor_flag} #{alternate_on}"), "1 0\n");
 }
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "manager_pane.h"
-#include "records/little_endian.h"
 #include "sample_board.h"
 #include "temp_dir.h"
 #include "tmux_session.h"
+#include "users_board.h"
 
 namespace valtren {
 namespace {
@@ -31,7 +31,7 @@ TEST(ValmgrUsersInTmux, EditsABalanceAndWritesItOnPgDn) {
   SampleBoard board;
   auto before = file_bytes(board.inf());
   ManagerPane pane(board.dir.path());
-  pane.start();
+  ASSERT_TRUE(pane.start());
   ASSERT_TRUE(pane.wait_for("PCB-Valtren System Manager"));
   pane.keys({"u"});
   ASSERT_TRUE(pane.wait_for("PCB-Valtren Users Info"));
@@ -45,7 +45,8 @@ TEST(ValmgrUsersInTmux, EditsABalanceAndWritesItOnPgDn) {
   ASSERT_TRUE(pane.wait_for("EXIT=0"));
 
   auto expected = before;
-  le::put_i16(expected, 84 + 73 + 36, -77);
+  store(std::span(expected).subspan(testing::door_bank_offset(expected, 0)),
+        bank_fields::time_balance, -77);
   EXPECT_EQ(file_bytes(board.inf()), expected);
 }
 
@@ -56,7 +57,7 @@ TEST(ValmgrUsersInTmux, MoveKeysFromTheRealTerminal) {
   SampleBoard board;
   auto before = file_bytes(board.inf());
   ManagerPane pane(board.dir.path());
-  pane.start();
+  ASSERT_TRUE(pane.start());
   ASSERT_TRUE(pane.wait_for("PCB-Valtren System Manager"));
   pane.keys({"u"});
   ASSERT_TRUE(pane.wait_for("Record Number: 1     of  25"));
@@ -97,7 +98,7 @@ TEST(ValmgrUsersInTmux, MissingPcboardDatShowsItsMessageAndTheMenuGoesOn) {
   ASSERT_EQ(stat(cfg.c_str(), &st_before), 0);
 
   ManagerPane pane(board.dir.path());
-  pane.start();
+  ASSERT_TRUE(pane.start());
   ASSERT_TRUE(pane.wait_for("PCB-Valtren System Manager"));
   pane.keys({"u"});
   ASSERT_TRUE(pane.wait_for("Press any key to return to the menu"));

@@ -1,5 +1,5 @@
 // DOS path texts resolved on a real tree with mixed-case names, and the
-// drive map taken from VALTREN_DRIVES and the command line.
+// drive map's entries as VALTREN_DRIVES writes them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -137,59 +137,6 @@ TEST(DriveMapTest, ParsesTheVariable) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().code, EINVAL);
   }
-}
-
-TEST(DriveMapTest, CommandLineOptionsAreTakenOutAndWin) {
-  std::vector<std::string> args = {"valtren", "C:\\PCB\\", "--drive", "c=/cmd/c", "YES",
-                                   "--drive=E=/cmd/e", "--stdio"};
-  auto map = take_drive_options(args, "C=/env/c;D=/env/d");
-  ASSERT_TRUE(map) << map.error().text;
-  EXPECT_EQ(args, (std::vector<std::string>{"valtren", "C:\\PCB\\", "YES", "--stdio"}));
-  EXPECT_EQ(map->find('C')->string(), "/cmd/c");
-  EXPECT_EQ(map->find('D')->string(), "/env/d");
-  EXPECT_EQ(map->find('E')->string(), "/cmd/e");
-
-  std::vector<std::string> plain = {"valmgr"};
-  auto none = take_drive_options(plain, nullptr);
-  ASSERT_TRUE(none);
-  EXPECT_TRUE(none->empty());
-  EXPECT_EQ(plain.size(), 1u);
-}
-
-TEST(DriveMapTest, BadOptionsLeaveTheArgumentsAlone) {
-  const std::vector<std::vector<std::string>> bad = {
-      {"valmgr", "--drive"},
-      {"valmgr", "--drive", "C"},
-      {"valmgr", "--drive=C"},
-      {"valmgr", "--drive", "=/x"},
-  };
-  for (const auto& given : bad) {
-    SCOPED_TRACE(given.back());
-    auto args = given;
-    EXPECT_FALSE(take_drive_options(args, nullptr));
-    EXPECT_EQ(args, given);
-  }
-  std::vector<std::string> args = {"valmgr", "--drive", "C=/x"};
-  auto r = take_drive_options(args, "nonsense");
-  ASSERT_FALSE(r);
-  EXPECT_NE(r.error().text.find("VALTREN_DRIVES"), std::string::npos);
-}
-
-TEST(DriveMapTest, SetupReadsTheEnvironmentAndSetsTheProcessMap) {
-  DriveMap saved = drive_map();
-  setenv("VALTREN_DRIVES", "C=/env/c;D=/env/d", 1);
-  std::vector<std::string> args = {"valmgr", "--drive", "D=/cmd/d"};
-  ASSERT_TRUE(setup_drive_map(args));
-  EXPECT_EQ(drive_map().find('C')->string(), "/env/c");
-  EXPECT_EQ(drive_map().find('D')->string(), "/cmd/d");
-  EXPECT_EQ(args.size(), 1u);
-
-  setenv("VALTREN_DRIVES", "bad", 1);
-  std::vector<std::string> more = {"valmgr"};
-  EXPECT_FALSE(setup_drive_map(more));
-  EXPECT_EQ(drive_map().find('D')->string(), "/cmd/d");  // unchanged on error
-  unsetenv("VALTREN_DRIVES");
-  set_drive_map(saved);
 }
 
 }  // namespace
