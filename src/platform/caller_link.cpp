@@ -119,10 +119,10 @@ void CallerLink::send(uint8_t byte) {
 void CallerLink::send(std::string_view bytes) { queue(bytes); }
 
 bool CallerLink::write_queued() {
-  // The line is looked at before output leaves, once per flush at most:
-  // keys typed before this output are purged now if a purge waits, and a
-  // caller gone since the last look shows before more is sent.
-  if (!output_.empty() && (purge_pending_ || look_before_write_)) look();
+  // The line is looked at before output leaves, once per flush at most: a
+  // caller gone since the last look shows before more is sent. A pending
+  // purge is settled here in any case, since a wait for the answer follows.
+  if (purge_pending_ || (!output_.empty() && look_before_write_)) look();
   write_out();
   if (output_.empty()) next_write_at_ = output_batch;
   return output_.empty();

@@ -52,7 +52,7 @@ public:
   void send(uint8_t byte);
   void send(std::string_view bytes);
   // Writes what the kernel takes now, without waiting; true when nothing is
-  // left queued.
+  // left queued. Settles a pending purge first (every wait starts here).
   bool write_queued();
   // Bytes queued and not yet written.
   size_t queued_output() const { return output_.size(); }
@@ -92,10 +92,10 @@ public:
   // is dropped when it arrives instead of becoming a key.
   void purge_receive();
   // The same purge, with what waits in the kernel thrown away at the link's
-  // next look at the line instead of now: before the next output leaves, at
-  // the next read or after the next wait. Between now and then the door
-  // neither waits nor sends, so the same keys go; a line end costs no
-  // system call.
+  // next look at the line instead of now: the next read, write_queued() or
+  // flush (so before any wait polls the line). Between now and then the
+  // door neither waits nor reads, so the same keys go, and a purge per line
+  // end costs no system call of its own.
   void purge_receive_at_next_look();
 
   // Carrier: lost once the line is gone (EOF, error, hang-up) or, on a
