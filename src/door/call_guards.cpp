@@ -177,6 +177,9 @@ void drain_backed_up_output(CallDevices& io, CallFigures& figures) {
 }
 
 void refresh_local(CallDevices& io, CallFigures& figures) {
+  // The caller's bytes leave first: the sysop's screen follows them and
+  // never runs ahead, and the caller does not wait for its drawing.
+  if (CallerLink* link = live_link(io)) link->write_queued();
   if (io.terminal && !io.terminal->suspended()) io.terminal->draw(io.screen);
   flush_output(io, figures);
 }
