@@ -3,7 +3,8 @@
 //   menu writes: write system calls that draw the main menu (goal: <= 4)
 //   idle: CPU used while the door waits at the menu for 10 s (goal: < 20 ms)
 //   system calls of a short call over a socket and over standard input and
-//   output (goal: at most 200 each)
+//   output, less those that start any run of the program (goal: at most
+//   200 each)
 // The caller is a socket pair handed over as --socket 3 (or given as
 // standard input and output with --stdio); counts come from strace's log
 // of the door's system calls.
@@ -172,10 +173,11 @@ int main() {
       std::printf("system calls of a short call over %s: not measured (strace missing or the call failed)\n", how);
       continue;
     }
-    std::printf("system calls of a short call over %s (store 5 minutes, withdraw 3, the statement, quit; "
-                "strace -f, exec to exit): %zu in all = %zu that start any run of valtren (loader and "
-                "runtime, as for --version) + %zu the call's own, %zu of them on the caller's line and "
-                "in waits (goal: the call's own at most 200)\n",
+    std::printf("system calls of a short call over %s (store 5 minutes, withdraw 3, the statement, "
+                "quit), counted by strace -f from exec to exit: %zu; %zu of them start any run of "
+                "valtren (the dynamic loader and the C and C++ runtime: those of valtren --version "
+                "before it writes), %zu are the call's own (goal: at most 200), %zu of these on the "
+                "caller's line or in a wait\n",
                 how, count.all, to_start, count.all - to_start, count.line);
   }
   fs::remove_all(dir);

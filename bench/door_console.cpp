@@ -52,20 +52,34 @@ int main() {
     return 1;
   }
 
-  // Start to first menu, with the console and without, in turns.
-  std::vector<double> with, without;
-  for (int i = 0; i < 31; ++i) {
-    double a = start_to_menu(board, true), b = start_to_menu(board, false);
+  // Start to first menu, with the console and without, as pairs run back
+  // to back (each side first in turn), so that both sides of a pair meet the
+  // same load on a shared machine; the figure is the median of the pairs'
+  // ratios.
+  std::vector<double> with, without, ratios;
+  for (int i = 0; i < 41; ++i) {
+    double a, b;
+    if (i % 2 == 0) {
+      a = start_to_menu(board, true);
+      b = start_to_menu(board, false);
+    } else {
+      b = start_to_menu(board, false);
+      a = start_to_menu(board, true);
+    }
     if (a < 0 || b < 0) {
       std::fprintf(stderr, "the door did not reach its menu\n");
       return 1;
     }
     with.push_back(a);
     without.push_back(b);
+    ratios.push_back(a / b);
   }
+  std::sort(ratios.begin(), ratios.end());
   std::printf("start to first menu: %.2f ms with the console in a terminal, %.2f ms with --console none "
-              "(medians of %zu runs): ratio %.2f (goal: at most 1.3)\n",
-              median(with), median(without), with.size(), median(with) / median(without));
+              "(medians of %zu runs each); ratio with/without %.2f, median of the pairs run back to "
+              "back (quartiles %.2f-%.2f) (goal: at most 1.3)\n",
+              median(with), median(without), with.size(), median(ratios),
+              ratios[ratios.size() / 4], ratios[ratios.size() * 3 / 4]);
 
   // Writes per update, from one traced call.
   const std::vector<Step> steps = {
