@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,9 +41,30 @@ const std::vector<std::pair<const char*, std::vector<std::string>>> layers = {
 
 using Graph = std::map<std::string, std::set<std::string>>;
 
+// The module a line `#include "door/NAME.h"` names, or empty. (Parsed by
+// hand: std::regex trips GCC 12's uninitialised-use warning in the
+// sanitizer build.)
+std::string door_include(const std::string& line) {
+  const auto after = [&line](size_t at, const std::string& word) {
+    at = line.find_first_not_of(" \t", at);
+    return at != std::string::npos && line.compare(at, word.size(), word) == 0
+               ? at + word.size()
+               : std::string::npos;
+  };
+  size_t at = after(0, "#");
+  if (at != std::string::npos) at = after(at, "include");
+  if (at != std::string::npos) at = after(at, "\"door/");
+  if (at == std::string::npos) return "";
+  const size_t end = line.find(".h\"", at);
+  const std::string name = end == std::string::npos ? "" : line.substr(at, end - at);
+  const bool word = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+  return word ? name : "";
+}
+
 // Module -> the door modules it includes, from every .h and .cpp in `dir`.
 Graph include_graph(const fs::path& dir) {
-  static const std::regex door_include(R"re(^\s*#\s*include\s*"door/([A-Za-z0-9_]+)\.h")re");
   Graph graph;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
     const fs::path& path = entry.path();
@@ -52,10 +73,9 @@ Graph include_graph(const fs::path& dir) {
     graph[module];
     std::ifstream in(path);
     std::string line;
-    std::smatch match;
     while (std::getline(in, line))
-      if (std::regex_search(line, match, door_include) && match[1] != module)
-        graph[module].insert(match[1]);
+      if (const std::string included = door_include(line); !included.empty() && included != module)
+        graph[module].insert(included);
   }
   return graph;
 }
