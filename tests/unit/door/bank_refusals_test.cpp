@@ -52,7 +52,7 @@ TEST_P(BankRefusal, ShowsItsLineThenPausesAndWritesNothing) {
   bank.time_used_today = c.time_used_today;
   bank.bytes_balance = c.bytes_balance;
   bank.bytes_used_today = c.bytes_used_today;
-  le::put_i16(door.host.pcboard_sys, pcboard_offsets::daily_allowance, c.allowance);
+  store(door.host.pcboard_sys, pcboard_sys::daily_allowance, c.allowance);
   set_bytes_downloaded_today(door.host, c.downloaded_today);
   door.keys.type(c.keys);
 
