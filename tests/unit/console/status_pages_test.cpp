@@ -201,9 +201,9 @@ TEST(StatusPages, ThreeDigitNodeOnEveryPage) {
 TEST(StatusLinesOfACall, NodeByteAbove127AndWideFiguresFromTheHostFiles) {
   testing::ConsoleCall call;
   auto pcboard = testing::fixture_pcboard_sys({});
-  pcboard[111] = 200;
+  store(pcboard, pcboard_sys::node_number, 200);
   auto users = testing::fixture_users_sys();
-  le::put_u16(std::span<uint8_t>(users).subspan(40), 107, 54321);
+  store(testing::user_record_of(users), users_sys_record::times_on, 54321);
   testing::write_file(call.dir / "PCBOARD.SYS", pcboard);
   testing::write_file(call.dir / "USERS.SYS", users);
   read_host_files(call.io, call.host);
