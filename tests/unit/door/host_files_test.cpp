@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
+#include <vector>
 
 #include "door/caller_output.h"
 #include "door/display_files.h"
 #include "door/door_main.h"
 #include "door/host_files.h"
+#include "door/sysop_keys.h"
 #include "door_board.h"
 #include "in_process.h"
 #include "records/pcboard_sys.h"
@@ -123,6 +126,74 @@ TEST(HostFiles, RewritingTheUserRecordKeepsTodaysDownloadCountAndEverythingElse)
   for (std::size_t i = behind_record; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
   EXPECT_EQ(record[comment_tail], 0) << "no old tail stays in any text field written";
   EXPECT_EQ(record[foreign], 0x5B) << "bytes the door does not interpret stay";
+}
+
+// Every byte of both files a pattern without a zero (so every text fills its
+// field), and bytes past the records: after the door has read them, changed
+// what a transaction, a switch key and a lock-out change, and written every
+// part back, the files differ from the host's only in those fields.
+TEST(HostFiles, ARoundTripChangesOnlyTheFieldsTheDoorChanges) {
+  namespace call = pcboard_sys;
+  namespace header = users_sys_header;
+  namespace record = users_sys_record;
+  auto pattern = [](std::span<uint8_t> bytes, unsigned seed) {
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<uint8_t>(0x21 + (seed + i * 37) % 94);
+  };
+  BoardDoor d;
+  d.connect_caller();
+  pattern(d.board.pcboard, 1);
+  store(d.board.pcboard, call::page_bell, call::off);
+  pattern(d.board.header, 2);
+  pattern(d.board.record, 3);
+  d.board.set_variable_block(3, 2, 5);
+  const DateText today = date_text_of(d.clock.local_now());
+  for (DateText* date : {&d.board.bank.date_time_stored, &d.board.bank.date_bytes_stored,
+                         &d.board.bank.date_time_used, &d.board.bank.date_bytes_used})
+    *date = today;  // nothing for the door to prepare
+  d.board.bank.time_balance = 40;
+  d.board.write();
+  const std::vector<uint8_t> tail{'T', 'A', 'I', 'L'};  // host bytes past the records
+  auto pcboard_before = d.board.pcboard_now();
+  auto users_before = d.board.users_now();
+  pcboard_before.insert(pcboard_before.end(), tail.begin(), tail.end());
+  users_before.insert(users_before.end(), tail.begin(), tail.end());
+  write_all(d.board.pcboard_path(), pcboard_before);
+  write_all(d.board.users_path(), users_before);
+
+  read_host_files(d.io, d.host);
+  parse_pcboard_sys(d.io, d.host, d.figures);
+  read_bank_record(d.io, d.host, d.figures);
+  set_host_minute_adjust(d.host, -10);
+  set_bytes_downloaded_today(d.host, 54321);
+  d.figures.bank.time_balance = 50;
+  ASSERT_TRUE(write_bank_record(d.io, d.figures, d.host));
+  ASSERT_TRUE(write_pcboard_sys(d.io, d.figures, d.host));
+  toggle_page_bell(d.sysop);
+  d.host.user.city = "NEWTON";
+  d.host.user.security_level = 0;
+  ASSERT_TRUE(rewrite_users_sys(d.io, d.figures, d.host));
+
+  auto pcboard_expected = pcboard_before;
+  store(pcboard_expected, call::minute_adjustment, -10);
+  store(pcboard_expected, call::page_bell, call::on);
+  auto users_expected = users_before;
+  store(users_expected, header::written_flag, 1);
+  const auto user_record = std::span(users_expected).subspan(header::size, record::size);
+  store(user_record, record::bytes_downloaded_today, 54321);
+  store(user_record, record::city, "NEWTON");
+  store(user_record, record::security_level, 0);
+  const auto bank = std::span(users_expected).subspan(d.board.bank_offset(), BankRecord::size);
+  store(bank, bank_fields::time_balance, 50);
+
+  const auto pcboard_after = d.board.pcboard_now();
+  const auto users_after = d.board.users_now();
+  ASSERT_EQ(pcboard_after.size(), pcboard_expected.size());
+  ASSERT_EQ(users_after.size(), users_expected.size());
+  for (std::size_t i = 0; i < pcboard_after.size(); ++i)
+    EXPECT_EQ(int{pcboard_after[i]}, int{pcboard_expected[i]}) << "PCBOARD.SYS byte " << i;
+  for (std::size_t i = 0; i < users_after.size(); ++i)
+    EXPECT_EQ(int{users_after[i]}, int{users_expected[i]}) << "USERS.SYS byte " << i;
 }
 
 TEST(HostFiles, AWriteBackThatCannotOpenItsFileIsReportedAndTheCallGoesOn) {
