@@ -69,8 +69,12 @@ TEST(UsersOnSampleBoard, BalanceReachesUsersInfOnPgDnAtItsOffset) {
   SampleBoard board(25);
   auto before = file_bytes(board.inf());
   // The generator's stated layout: behind the header and two directory
-  // entries, the base part and the other application's 40 bytes.
-  ASSERT_EQ(testing::door_bank_offset(before, 0), tpa_entry_offset(2) + users_inf_base::size + 40);
+  // entries, the base part and the other application's record, which the
+  // first entry sizes.
+  const auto first_entry = std::span(before).subspan(tpa_entry_offset(0), tpa_entry::size);
+  ASSERT_EQ(load(first_entry, tpa_entry::app_record_size), 40);
+  ASSERT_EQ(testing::door_bank_offset(before, 0),
+            tpa_entry_offset(2) + users_inf_base::size + load(first_entry, tpa_entry::app_record_size));
   Session s(sample_config(board));
   s.keyboard.key(k::pgdn).key(k::pgdn);
   set_balance(s.keyboard, "-321");

@@ -9,7 +9,6 @@
 #include "door/host_files.h"
 #include "in_process.h"
 #include "platform/cell_screen.h"
-#include "records/little_endian.h"
 
 namespace valtren::testing {
 namespace {
