@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "records/ascii_case.h"
 #include "records/config_record.h"
 #include "records/pcboard_sys.h"
 #include "records/users_sys.h"
@@ -76,9 +77,9 @@ fs::path shown_path(const fs::path& path) {
   return (ec ? path : whole).lexically_normal();
 }
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '/' || text.back() == '\\'))
-    text.pop_back();
+// `text` without the trailing characters that are among `chars`.
+std::string trim_end(std::string text, std::string_view chars) {
+  text.erase(text.find_last_not_of(chars) + 1);
   return text;
 }
 
@@ -102,15 +103,18 @@ void check_host_dir(DoorCheck& c) {
     return c.problem("host directory " + dir->string() + " is not a directory", fix);
   std::string shown = c.host.host_dir;
   const std::string where = shown_path(*dir).string();
-  if (trimmed(shown) != trimmed(where)) shown += " (" + where + ")";
+  if (trim_end(shown, "/\\") != trim_end(where, "/\\")) shown += " (" + where + ")";
   c.found("Host directory", shown);
   c.host_dir_found = true;
 }
 
-// One of the two host files: it must open for reading and writing, as a
-// call opens it at start; true when it can at least be read.
-bool check_host_file(DoorCheck& c, const std::string& dos_path, const char* name,
-                     uint64_t& length) {
+// One of the two host files, read by the door's own reader `load`: opened
+// for reading and writing as a call opens it at start, and when that fails,
+// why, and then read only, so the rest can still be checked. True when its
+// image was read.
+bool check_host_file(DoorCheck& c, const char* name, const std::string& dos_path,
+                     int (*load)(HostImages&, int), uint64_t& length) {
+  const int error = load(c.host, O_RDWR);
   auto path = resolve_dos_path(dos_path);
   if (!path) {
     c.problem(path.error().text, "give the host directory with its drive mapped");
@@ -118,29 +122,33 @@ bool check_host_file(DoorCheck& c, const std::string& dos_path, const char* name
   }
   const fs::path shown = shown_path(*path);
   const FileAccess access = probe_file_access(shown);
-  if (auto what = access_problem(shown, access)) {
-    if (!access.exists)
-      c.problem(*what + "; a call ends at once with status 1",
-                std::string("the host writes ") + name +
-                    " in its node directory before it runs the door: give that directory, or "
-                    "set the host to write " + name + " for doors");
-    else if (!access.regular)
-      c.problem(*what, std::string("put the host's ") + name + " there");
-    else
-      c.problem(*what + "; a call ends at once with status 1", door_user_may("read and write", "rw"));
-  }
-  const bool readable = access.regular && (access.read_write_error == 0 || access.read_error == 0);
-  if (!readable) return false;
   length = access.length;
-  c.found(name, shown.string() + ", " + std::to_string(length) + " bytes" +
-                    (access.read_write_error == 0 ? ", can be read and written" : ", read only"));
+  if (error == 0) {
+    c.found(name, shown.string() + ", " + std::to_string(length) + " bytes, can be read and written");
+    return true;
+  }
+  const std::string ends = "; a call ends at once with status 1";
+  const std::string what = access_problem(shown, access).value_or(shown.string() + ": " + std::strerror(error));
+  if (!access.exists) {
+    c.problem(what + ends, std::string("the host writes ") + name +
+                               " in its node directory before it runs the door: give that "
+                               "directory, or set the host to write " + name + " for this door");
+    return false;
+  }
+  if (!access.regular) {
+    c.problem(what + ends, std::string("put the host's ") + name + " there");
+    return false;
+  }
+  c.problem(what + ends, door_user_may("read and write", "rw"));
+  if (access.read_error != 0 || load(c.host, O_RDONLY) != 0) return false;
+  c.found(name, shown.string() + ", " + std::to_string(length) + " bytes, read only");
   return true;
 }
 
 void check_pcboard_sys(DoorCheck& c) {
   uint64_t length = 0;
-  if (!check_host_file(c, pcboard_sys_path(c.host), "PCBOARD.SYS", length)) return;
-  if (load_pcboard_sys(c.host, O_RDONLY) != 0) return;
+  if (!check_host_file(c, "PCBOARD.SYS", pcboard_sys_path(c.host), load_pcboard_sys, length))
+    return;
   c.pcboard_read = true;
   if (length < pcboard_sys_size)
     c.problem("PCBOARD.SYS is " + std::to_string(length) +
@@ -175,13 +183,14 @@ void check_pcboard_sys(DoorCheck& c) {
 }
 
 void check_users_sys(DoorCheck& c) {
-  if (!check_host_file(c, users_sys_path(c.host), "USERS.SYS", c.users_length)) return;
-  if (load_users_sys(c.host, O_RDONLY) != 0) return;
+  if (!check_host_file(c, "USERS.SYS", users_sys_path(c.host), load_users_sys, c.users_length))
+    return;
   c.users_read = true;
   if (c.users_length < users_sys_fixed_size)
     c.problem("USERS.SYS is " + std::to_string(c.users_length) +
                   " bytes, shorter than its header and user record (258 bytes)",
-              "have the host write USERS.SYS for the door (PCBSM: the door's USERS.SYS option)");
+              "have the host write USERS.SYS for this door (the USERS.SYS switch of the door's "
+              "entry in the host's door list)");
   const UserFields& user = c.host.user;
   c.found("User", (user.name.empty() ? "(no name)" : user.name) + ", security level " +
                       std::to_string(user.security_level));
@@ -191,10 +200,11 @@ void check_users_sys(DoorCheck& c) {
                                          ? std::string()
                                          : ", " + std::to_string(bytes_left_today(c.host)) +
                                                " bytes left today"));
-    // The full name is cut to 25 places in PCBOARD.SYS.
-    const std::string in_pcboard = c.host.call.full_name;
-    const std::string in_users = trimmed(user.name).substr(0, 25);
-    if (!in_pcboard.empty() && !in_users.empty() && trimmed(in_pcboard) != trimmed(in_users))
+    // A USERS.SYS left from another call would bank on another user's
+    // account. PCBOARD.SYS holds the name in 25 places.
+    const std::string in_pcboard = trim_end(c.host.call.full_name, " ");
+    const std::string in_users = trim_end(user.name.substr(0, 25), " ");
+    if (!in_pcboard.empty() && !in_users.empty() && !same_ignoring_case(in_pcboard, in_users))
       c.problem("PCBOARD.SYS is for " + in_pcboard + " but USERS.SYS for " + user.name +
                     "; the two files are from different calls",
                 "have the host write both files for every call it runs the door for");
@@ -397,7 +407,7 @@ SetupReport check_door_setup(const std::string& host_dir_argument, const std::st
   DoorCheck c;
   c.host.host_dir = host_dir_from_argument(host_dir_argument);
   // The same files as the call's relative names find, named in full.
-  c.texts.work_dir = trimmed(shown_path(work_dir.empty() ? "." : work_dir).string()) + "/";
+  c.texts.work_dir = trim_end(shown_path(work_dir.empty() ? "." : work_dir).string(), "/") + "/";
   check_host_dir(c);
   c.found("Door directory", c.texts.work_dir);
   if (c.host_dir_found) {

@@ -133,7 +133,7 @@ std::optional<PcboardDatLines> check_pcboard_dat(ManagerCheck& c, const ConfigRe
   c.found("Host directory", dir.empty() ? "(none)" : dir);
   PcboardDatRead dat = read_pcboard_dat(dir);
   if (!dat.lines) {
-    c.problem(joined(dat.message, ": ") + "; the users screen cannot open",
+    c.problem(dat.message.back() + "; the users screen stops with \"" + dat.message.front() + "\"",
               "set the host directory in valmgr (Files/Paths) to the directory of the host's "
               "PCBOARD.DAT, ending in \\ or /; " + map_the_drive);
     return std::nullopt;

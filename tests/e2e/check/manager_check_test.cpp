@@ -128,7 +128,8 @@ const std::vector<Broken> broken_boards = {
      "PCB-VALTREN not found in USERS.INF file; Please install using PCBSM"},
     {"HostDirectoryWithoutPcboardDat",
      [](CheckBoard& b) { point_host_dir_at(b, (b.dir / "nowhere").string() + "/"); },
-     "/nowhere/PCBOARD.DAT: reading: No such file or directory; the users screen cannot open"},
+     "/nowhere/PCBOARD.DAT: reading: No such file or directory; the users screen stops with "
+     "\"Cannot open "},
     {"IndexDirectoryWithoutItsSeparator",
      [](CheckBoard& b) { put_dat_line(b, 28, b.host.string()); },
      "no name index file PCBNDX.A to PCBNDX.Z at " /* the host directory, without "/" */},
