@@ -114,7 +114,6 @@ void check_host_dir(DoorCheck& c) {
 // image was read.
 bool check_host_file(DoorCheck& c, const char* name, const std::string& dos_path,
                      int (*load)(HostImages&, int), uint64_t& length) {
-  const int error = load(c.host, O_RDWR);
   auto path = resolve_dos_path(dos_path);
   if (!path) {
     c.problem(path.error().text, "give the host directory with its drive mapped");
@@ -123,20 +122,23 @@ bool check_host_file(DoorCheck& c, const char* name, const std::string& dos_path
   const fs::path shown = shown_path(*path);
   const FileAccess access = probe_file_access(shown);
   length = access.length;
+  const std::string ends = "; a call ends at once with status 1";
+  // Only a plain file is read: a pipe in its place would hold the check.
+  if (access.exists && !access.regular) {
+    c.problem(access_problem(shown, access).value_or(shown.string()),
+              std::string("put the host's ") + name + " there");
+    return false;
+  }
+  const int error = access.exists ? load(c.host, O_RDWR) : access.read_write_error;
   if (error == 0) {
     c.found(name, shown.string() + ", " + std::to_string(length) + " bytes, can be read and written");
     return true;
   }
-  const std::string ends = "; a call ends at once with status 1";
   const std::string what = access_problem(shown, access).value_or(shown.string() + ": " + std::strerror(error));
   if (!access.exists) {
     c.problem(what + ends, std::string("the host writes ") + name +
                                " in its node directory before it runs the door: give that "
                                "directory, or set the host to write " + name + " for this door");
-    return false;
-  }
-  if (!access.regular) {
-    c.problem(what + ends, std::string("put the host's ") + name + " there");
     return false;
   }
   c.problem(what + ends, door_user_may("read and write", "rw"));

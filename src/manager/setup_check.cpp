@@ -163,7 +163,8 @@ std::optional<PcboardDatLines> check_pcboard_dat(ManagerCheck& c, const ConfigRe
 }
 
 // The file a PCBOARD.DAT line names: resolved and opened for update as the
-// manager opens it; its access when it is there to look at.
+// manager opens it; its path and access when it opens that way (only a
+// plain file is opened: a pipe in its place would hold the check).
 std::optional<std::pair<fs::path, FileAccess>> check_named_file(ManagerCheck& c,
                                                                 const std::string& dos_path,
                                                                 const std::string& line,
@@ -181,13 +182,14 @@ std::optional<std::pair<fs::path, FileAccess>> check_named_file(ManagerCheck& c,
               !access.exists ? "correct " + line + " of PCBOARD.DAT to name it"
               : !access.regular ? line + " of PCBOARD.DAT must name a file"
                                 : manager_user_may("read and write", "rw"));
+  if (!access.regular || access.read_write_error != 0) return std::nullopt;
   return std::pair{shown, access};
 }
 
 int64_t check_user_file(ManagerCheck& c, const PcboardDatLines& lines) {
   auto named = check_named_file(c, lines.user_file, "line 29",
                                 "the users screen counts no users");
-  if (!named || named->second.read_write_error != 0) return 0;
+  if (!named) return 0;
   const auto& [path, access] = *named;
   const int64_t count = count_host_users(lines.user_file);
   c.found("Users", std::to_string(count) + " (" + path.string() + ", " +
@@ -243,7 +245,7 @@ DoorEntryPlace door_entry_place(const fs::path& path, uint16_t app_count) {
 void check_users_inf(ManagerCheck& c, const PcboardDatLines& lines, int64_t user_count) {
   auto named = check_named_file(c, lines.users_inf, "line 180",
                                 "the users screen stops with \"Can't Open USERS.INF File\"");
-  if (!named || named->second.read_write_error != 0) return;
+  if (!named) return;
   const fs::path& path = named->first;
   UsersInf inf;
   const std::vector<std::string> message = inf.open(lines.users_inf, user_count);
