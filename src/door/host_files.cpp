@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/open_file.h"
 #include "records/little_endian.h"
+#include "records/users_sys.h"
 
 namespace valtren {
 namespace {
@@ -178,7 +179,7 @@ int load_users_sys(HostImages& host, int flags) {
   OpenFile file = open_dos_file(users_sys_path(host), flags);
   if (!file.ok()) return file.error_code();
   file.read_at(0, host.users_header);
-  file.read_at(header_size, host.users_record);
+  file.read_at(users_sys_header::size, host.users_record);
   take_user_fields(host);
   return 0;
 }
@@ -228,10 +229,9 @@ FoundBankRecord find_bank_record(HostImages& host, int flags) {
   OpenFile file = open_dos_file(users_sys_path(host), flags);
   if (!file.ok()) return {file.error_code(), std::nullopt};
   file.read_at(0, host.users_header);
-  file.read_at(header_size, host.users_record);
+  file.read_at(users_sys_header::size, host.users_record);
   BankBytes bytes{};
-  uint64_t at = header_size + record_size + variable_block_length(host);
-  if (!file.read_at(at, bytes)) return {0, std::nullopt};
+  if (!file.read_at(users_sys_bank_offset(host.users_header), bytes)) return {0, std::nullopt};
   return {0, load_bank_record(bytes)};
 }
 
