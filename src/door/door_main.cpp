@@ -3,6 +3,7 @@
 #include "door/door_main.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -130,13 +131,25 @@ std::string prompt_text_name_with_extension(const HostImages& host) {
   return "VALTEXT" + extension;
 }
 
+PromptTextFile read_prompt_text(const DoorTexts& texts, const HostImages& host) {
+  std::string name = prompt_text_name_with_extension(host);
+  auto path = existing_in_work_dir(texts, name);
+  if (!path) {
+    name = "VALTEXT";
+    path = existing_in_work_dir(texts, name);
+  }
+  if (!path) {
+    auto where = resolve_in_dir(texts.work_dir, name);
+    if (!where) return {name, {}, where.error()};
+    return {name, *where, FileError{ENOENT, where->string() + ": " + std::strerror(ENOENT)}};
+  }
+  return {name, *path, read_dos_text(*path)};
+}
+
 bool load_prompt_text(DoorTexts& texts, const HostImages& host) {
-  auto path = existing_in_work_dir(texts, prompt_text_name_with_extension(host));
-  if (!path) path = existing_in_work_dir(texts, "VALTEXT");
-  if (!path) return false;
-  auto text = read_dos_text(*path);
-  if (!text) return false;
-  load_prompt_lines(texts, *text);
+  PromptTextFile file = read_prompt_text(texts, host);
+  if (!file.text) return false;
+  load_prompt_lines(texts, *file.text);
   return true;
 }
 
@@ -147,13 +160,13 @@ int16_t event_minute_of(const HostImages& host) {
   return static_cast<int16_t>(60 * hours + minutes);
 }
 
-bool read_config(const DoorTexts& texts, ConfigRecord& config) {
+FileStatus read_config(const DoorTexts& texts, ConfigRecord& config) {
   auto path = resolve_in_dir(texts.work_dir, "VALTREN.CFG");
-  if (!path) return false;
+  if (!path) return {path.error()};
   auto bytes = read_bytes_at(*path, 0, ConfigRecord::size);
-  if (!bytes) return false;
+  if (!bytes) return {bytes.error()};
   config = load_config_record(*bytes);
-  return true;
+  return {};
 }
 
 uint16_t find_level_row(const ConfigRecord& config, const HostImages& host) {

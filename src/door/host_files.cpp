@@ -19,6 +19,7 @@
 #include "door/local_screen.h"
 #include "platform/clock.h"
 #include "platform/open_file.h"
+#include "records/users_sys.h"
 
 namespace valtren {
 namespace {
@@ -146,30 +147,35 @@ uint32_t variable_block_length(const HostImages& host) {
   return users_sys_variable_block_length(host.users_header);
 }
 
+int load_pcboard_sys(HostImages& host, int flags) {
+  OpenFile file = open_dos_file(pcboard_sys_path(host), flags);
+  if (!file.ok()) return file.error_code();
+  file.read_at(0, host.pcboard_sys);
+  return 0;
+}
+
+int load_users_sys(HostImages& host, int flags) {
+  OpenFile file = open_dos_file(users_sys_path(host), flags);
+  if (!file.ok()) return file.error_code();
+  file.read_at(0, host.users_header);
+  file.read_at(users_sys_header::size, host.users_record);
+  take_user_fields(host);
+  return 0;
+}
+
 void read_host_files(CallDevices& io, HostImages& host) {
   std::string pcboard = pcboard_sys_path(host);
-  {
-    OpenFile file = open_dos_file(pcboard, O_RDWR);
-    if (!file.ok()) {
-      std::string first = "Sysop-> " + pcboard + " file cannot be OPENED or FOUND\n\r";
-      report_unopenable(io, pcboard, file.error_code(),
-                        {first, "Or the File cannot be opened.  Check your FILES=? in your CONFIG.SYS\r\n"});
-      end_call(io, 1);
-    }
-    file.read_at(0, host.pcboard_sys);
+  if (int error = load_pcboard_sys(host, O_RDWR)) {
+    std::string first = "Sysop-> " + pcboard + " file cannot be OPENED or FOUND\n\r";
+    report_unopenable(io, pcboard, error,
+                      {first, "Or the File cannot be opened.  Check your FILES=? in your CONFIG.SYS\r\n"});
+    end_call(io, 1);
   }
   std::string users = users_sys_path(host);
-  {
-    OpenFile file = open_dos_file(users, O_RDWR);
-    if (!file.ok()) {
-      report_unopenable(io, users, file.error_code(),
-                        {"Sysop-> " + users + " file cannot be OPENED or FOUND!\n\r"});
-      end_call(io, 1);
-    }
-    file.read_at(0, host.users_header);
-    file.read_at(users_sys_header::size, host.users_record);
+  if (int error = load_users_sys(host, O_RDWR)) {
+    report_unopenable(io, users, error, {"Sysop-> " + users + " file cannot be OPENED or FOUND!\n\r"});
+    end_call(io, 1);
   }
-  take_user_fields(host);
 }
 
 void parse_pcboard_sys(CallDevices& io, HostImages& host, CallFigures& figures) {
@@ -198,33 +204,34 @@ void start_time_limit(CallFigures& figures, int64_t now) {
   figures.time_end = now + int64_t(figures.minutes_left) * 60;
 }
 
+FoundBankRecord find_bank_record(HostImages& host, int flags) {
+  OpenFile file = open_dos_file(users_sys_path(host), flags);
+  if (!file.ok()) return {file.error_code(), std::nullopt};
+  file.read_at(0, host.users_header);
+  file.read_at(users_sys_header::size, host.users_record);
+  BankBytes bytes{};
+  if (!file.read_at(users_sys_bank_offset(host.users_header), bytes)) return {0, std::nullopt};
+  return {0, load_bank_record(bytes)};
+}
+
 void read_bank_record(CallDevices& io, HostImages& host, CallFigures& figures) {
   std::string users = users_sys_path(host);
-  bool missing = false;
-  {
-    OpenFile file = open_dos_file(users, O_RDWR);
-    if (!file.ok()) {
-      // The second placeholder was never given a value; the file's own name
-      // is what the sysop needs there.
-      report_unopenable(io, users, file.error_code(),
-                        {"Sysop the " + users + " is missing [USERS.SYS]!\r\n",
-                         "You need to tell PCBoard\n\r", "to CREATE this file upon Opening This Door"});
-      end_call(io, 99);
-    }
-    file.read_at(0, host.users_header);
-    file.read_at(users_sys_header::size, host.users_record);
-    BankBytes bytes{};
-    if (!file.read_at(users_sys_bank_offset(host.users_header), bytes))
-      missing = true;
-    else
-      figures.bank = load_bank_record(bytes);
+  const FoundBankRecord found = find_bank_record(host, O_RDWR);
+  if (found.open_error != 0) {
+    // The second placeholder was never given a value; the file's own name
+    // is what the sysop needs there.
+    report_unopenable(io, users, found.open_error,
+                      {"Sysop the " + users + " is missing [USERS.SYS]!\r\n",
+                       "You need to tell PCBoard\n\r", "to CREATE this file upon Opening This Door"});
+    end_call(io, 99);
   }
-  if (missing) {
+  if (!found.bank) {
     say(io, "@X0FNotify Sysop That TPA is not installed");
     new_line(io, figures);
     new_line(io, figures);
     return_to_host(io, figures);
   }
+  figures.bank = *found.bank;
   figures.today = date_text_of(io.clock.local_now());
   prepare_bank_record(figures.bank, figures.today);
 }

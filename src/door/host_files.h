@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ std::string users_sys_path(const HostImages& host);
 // and writing, so a board the door may not write is refused here (status
 // 1), not in the middle of a transaction.
 void read_host_files(CallDevices& io, HostImages& host);
+// Its two reads, which end nothing: the file opened with `flags` (O_RDWR as
+// a call opens it; the set-up check looks with O_RDONLY) and its image (and
+// the user's working copies) read; the open's errno, 0 when it opened.
+int load_pcboard_sys(HostImages& host, int flags);
+int load_users_sys(HostImages& host, int flags);
 // The call's fields and modes (local_mode, ansi_mode) and its time:
 // minutes_left and time_end.
 void parse_pcboard_sys(CallDevices& io, HostImages& host, CallFigures& figures);
@@ -35,6 +41,14 @@ void start_time_limit(CallFigures& figures, int64_t now);
 // host when the bank record is missing; sets today and prepares the record
 // for it.
 void read_bank_record(CallDevices& io, HostImages& host, CallFigures& figures);
+// Its read, which ends nothing: USERS.SYS opened with `flags`, the header
+// and user record read again, and the bank record behind the variable block
+// as it stands in the file (not yet prepared for today).
+struct FoundBankRecord {
+  int open_error = 0;              // errno of the open; 0 when it opened
+  std::optional<BankRecord> bank;  // none when the file ends before it
+};
+FoundBankRecord find_bank_record(HostImages& host, int flags);
 
 // The parts of the host files a change writes back.
 enum class HostPart {

@@ -117,7 +117,7 @@ TEST(ProgramCommandLines, RefusalsSayWhyOnStandardErrorWithStatus2AndTouchNothin
       // Unknown options and arguments: the usage follows.
       {valtren, {"HOST", "YES", "--bogus"}, "unknown option --bogus", true},
       {valtren, {"-x", "HOST", "YES"}, "unknown option -x", true},
-      {valtren, {"HOST", "YES", "--check"}, "unknown option --check", true},
+      {valtren, {"HOST", "YES", "--check"}, "--check needs a host directory"},
       {valmgr, {"--bogus"}, "unknown option --bogus", true},
       {valmgr, {"-x"}, "unknown option -x", true},
       {valmgr, {"door"}, "unexpected argument door", true},

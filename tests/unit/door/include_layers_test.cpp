@@ -37,7 +37,7 @@ const std::vector<std::pair<const char*, std::vector<std::string>>> layers = {
     {"the services, the menu, the console keys, chat, shell and registration",
      {"bank_services", "main_menu", "status_lines", "chat", "dos_shell", "registration",
       "sysop_keys"}},
-    {"the call's start and end", {"door_call", "door_main", "main"}},
+    {"the call's start and end", {"door_call", "door_main", "setup_check", "main"}},
 };
 
 using Graph = std::map<std::string, std::set<std::string>>;
