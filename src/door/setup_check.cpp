@@ -203,9 +203,9 @@ void check_users_sys(DoorCheck& c) {
                                          : ", " + std::to_string(bytes_left_today(c.host)) +
                                                " bytes left today"));
     // A USERS.SYS left from another call would bank on another user's
-    // account. PCBOARD.SYS holds the name in 25 places.
+    // account. PCBOARD.SYS holds only the name's first places.
     const std::string in_pcboard = trim_end(c.host.call.full_name, " ");
-    const std::string in_users = trim_end(user.name.substr(0, 25), " ");
+    const std::string in_users = trim_end(user.name.substr(0, pcboard_sys::full_name.width), " ");
     if (!in_pcboard.empty() && !in_users.empty() && !same_ignoring_case(in_pcboard, in_users))
       c.problem("PCBOARD.SYS is for " + in_pcboard + " but USERS.SYS for " + user.name +
                     "; the two files are from different calls",
