@@ -104,9 +104,17 @@ struct Options {
   fs::path text_dir;
 };
 
-// The sample texts live in the source tree (not found through __FILE__,
+// An installed copy takes the sample texts from its share directory, found
+// from where it runs so that any prefix or DESTDIR works; the copy in the
+// build tree takes them from the source tree (not found through __FILE__,
 // which a compiler cache with a base directory makes relative).
-fs::path default_text_dir() { return fs::path(VALTREN_SOURCE_DIR) / "data" / "sample"; }
+fs::path default_text_dir() {
+  std::error_code ec;
+  const fs::path program_dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  if (!ec && !fs::equivalent(program_dir, VALTREN_TOOLS_BUILD_DIR, ec))
+    return (program_dir / VALTREN_SAMPLE_TEXTS_FROM_BIN).lexically_normal();
+  return fs::path(VALTREN_SOURCE_DIR) / "data" / "sample";
+}
 
 bool parse_number(std::string_view text, long& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
