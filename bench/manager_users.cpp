@@ -1,5 +1,5 @@
 // Figures for the users screen on a 100000-user sample board: a name lookup
-// in the index (time and 27-byte reads on disk), and opening the screen and
+// in the index (time and single-entry reads on disk), and opening the screen and
 // jumping from the first record to the last with Alt-B.
 //   bench_manager_users [USERS]   (default 100000)
 #include <stdlib.h>
@@ -19,7 +19,9 @@
 #include "manager/name_search.h"
 #include "manager/users_screen.h"
 #include "platform/keys.h"
-#include "records/little_endian.h"
+#include "records/bank_record.h"
+#include "records/pcbndx.h"
+#include "records/users_inf_layout.h"
 
 namespace fs = std::filesystem;
 using namespace valtren;
@@ -65,12 +67,13 @@ void bench_lookups(const fs::path& host) {
   long looked_up = 0;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     auto bytes = file_bytes(host / (std::string("PCBNDX.") + letter));
-    std::size_t n = bytes.size() / 27;
+    std::size_t n = bytes.size() / pcbndx::size;
     if (n > largest) largest = n, largest_letter = letter;
     // Every 7th entry of every file, plus its first and last.
     for (std::size_t i = 0; i < n; i = (i + 7 < n || i == n - 1) ? i + 7 : n - 1) {
-      std::string name(reinterpret_cast<const char*>(bytes.data()) + i * 27 + 2, 25);
-      uint16_t expected = le::get_u16(bytes, i * 27);
+      const auto entry = std::span(bytes).subspan(pcbndx::entry_offset(i), pcbndx::size);
+      std::string name = load(entry, pcbndx::index_name);
+      uint16_t expected = load(entry, pcbndx::record_number);
       auto start = Clock::now();
       NameLookup found = look_up_user_name(index_dir, name);
       times.push_back(ms_since(start));
@@ -88,7 +91,8 @@ void bench_lookups(const fs::path& host) {
   int missing_reads = 0;
   auto bytes = file_bytes(host / (std::string("PCBNDX.") + largest_letter));
   for (std::size_t i = 0; i + 1 < largest; i += 97) {
-    std::string name(reinterpret_cast<const char*>(bytes.data()) + i * 27 + 2, 25);
+    std::string name =
+        load(std::span(bytes).subspan(pcbndx::entry_offset(i), pcbndx::size), pcbndx::index_name);
     name.erase(name.find_last_not_of(' ') + 1);
     name += "!";  // sorts right after this entry, before the next
     auto start = Clock::now();
@@ -127,9 +131,17 @@ bool alt_b_reaches_last(const fs::path& board, long users, const std::vector<uin
     keyboard.push(key);
   if (browse_users(state).failed) return false;
   auto inf = file_bytes(board / "host" / "USERS.INF");
-  uint64_t at = 16 + 34ull * le::get_u16(inf, 10) +
-                uint64_t(users - 1) * uint32_t(le::get_i32(inf, 12)) + 73 + 36;
-  return at + 2 <= inf.size() && le::get_i16(inf, at) == 7;
+  if (inf.size() < users_inf_header::size) return false;
+  const uint16_t apps = load(inf, users_inf_header::app_count);
+  uint64_t app_offset = 0;
+  for (uint16_t a = 0; a < apps && tpa_entry_offset(a + 1u) <= inf.size(); ++a) {
+    const auto entry = std::span(inf).subspan(tpa_entry_offset(a), tpa_entry::size);
+    if (load(entry, tpa_entry::app_name) == "PCB-VALTREN") app_offset = load(entry, tpa_entry::app_offset);
+  }
+  const uint64_t at = users_inf_record_offset(apps, load(inf, users_inf_header::record_size),
+                                              uint64_t(users - 1)) + app_offset;
+  return at + BankRecord::size <= inf.size() &&
+         load(std::span(inf).subspan(at), bank_fields::time_balance) == 7;
 }
 
 void bench_screen(const fs::path& board, long users) {

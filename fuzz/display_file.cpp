@@ -7,7 +7,7 @@
 
 #include "door/caller_output.h"
 #include "door/display_files.h"
-#include "door/door_state.h"
+#include "door/door_call.h"
 #include "fuzz_check.h"
 #include "fuzz_door.h"
 #include "scratch_dir.h"
@@ -26,12 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dir.write("WELCOMEG", file);
 
   fuzz::FuzzDoor door;
-  DoorState& state = door.state;
-  state.work_dir = dir.path();
-  state.ansi_mode = flags & 1;
-  state.shared_open_ok = flags & 2;
-  state.call.first_name = "FUZZ";
-  show_display_file(state, "WELCOME");
+  DoorCall& call = door.call;
+  call.texts.work_dir = dir.path();
+  call.io.ansi_mode = flags & 1;
+  call.texts.shared_open_ok = flags & 2;
+  call.host.call.first_name = "FUZZ";
+  show_display_file(call.io, call.figures, call.texts, "WELCOME");
   FUZZ_CHECK(door.screen.cursor_row() < CellScreen::rows);
   FUZZ_CHECK(door.screen.cursor_col() < CellScreen::cols);
   return 0;

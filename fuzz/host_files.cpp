@@ -7,20 +7,25 @@
 #include <algorithm>
 #include <vector>
 
+#include "door/call_end.h"
 #include "door/caller_output.h"
 #include "door/door_main.h"
-#include "door/door_state.h"
+#include "door/door_call.h"
 #include "door/host_files.h"
 #include "door/status_lines.h"
 #include "fuzz_check.h"
 #include "fuzz_door.h"
+#include "records/pcboard_sys.h"
+#include "records/users_sys.h"
 #include "scratch_dir.h"
 
 using namespace valtren;
 
 namespace {
 
-constexpr std::size_t pcboard_size = 128, header_size = 40, record_size = 218;
+constexpr std::size_t pcboard_size = pcboard_sys::size;
+constexpr std::size_t header_size = users_sys_header::size;
+constexpr std::size_t record_size = users_sys_record::size;
 
 bool same_range(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, std::size_t from,
                 std::size_t to) {
@@ -32,16 +37,13 @@ bool same_range(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, st
 // The user record written back may differ from the one read only where a
 // text field's tail after its terminating zero was cleared.
 bool only_text_tails_cleared(const std::vector<uint8_t>& after, const std::vector<uint8_t>& before) {
-  struct Field {
-    std::size_t at, size;
-  };
-  constexpr Field texts[] = {{0, 26}, {26, 25}, {51, 13}, {64, 14}, {78, 14}, {118, 31}, {149, 31}};
+  namespace r = users_sys_record;
+  constexpr ZeroText texts[] = {r::name,       r::city,         r::password,     r::business_phone,
+                                r::home_phone, r::user_comment, r::sysop_comment};
+  const auto record = std::span(after).subspan(header_size, record_size);
   std::vector<bool> may_clear(record_size, false);
-  for (const Field& f : texts) {
-    const uint8_t* field = after.data() + header_size + f.at;
-    const std::size_t end = static_cast<std::size_t>(std::find(field, field + f.size, 0) - field);
-    for (std::size_t i = end; i < f.size; ++i) may_clear[f.at + i] = true;
-  }
+  for (const ZeroText& f : texts)
+    for (std::size_t i = load(record, f).size(); i < f.width; ++i) may_clear[f.offset + i] = true;
   for (std::size_t i = 0; i < record_size; ++i) {
     const uint8_t a = after[header_size + i], b = before[header_size + i];
     if (a != b && !(may_clear[i] && a == 0)) return false;
@@ -60,24 +62,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dir.write("USERS.SYS", users);
 
   fuzz::FuzzDoor door;
-  DoorState& state = door.state;
-  state.host_dir = dir.path() + "/";
-  state.work_dir = dir.path();
+  DoorCall& call = door.call;
+  call.host.host_dir = dir.path() + "/";
+  call.texts.work_dir = dir.path();
   bool written = false;
   std::size_t bank_at = 0;
   try {
-    read_host_files(state);
-    parse_pcboard_sys(state);
-    (void)event_minute_of(state);
-    (void)prompt_text_name_with_extension(state);
-    for (int page = 0; page < 4; ++page) draw_status_page(state, page);
-    state.level_row = find_level_row(state);
-    read_bank_record(state);
-    bank_at = header_size + record_size + variable_block_length(state);
-    say(state, "@BYTESLEFT@ @BYTESUSED@ @TBYTESWD@ @TBYTESDEP@ @TIMELEFT@ @FIRST@");
-    write_bank_record(state);
-    write_pcboard_sys(state);
-    rewrite_users_sys(state);
+    read_host_files(call.io, call.host);
+    parse_pcboard_sys(call.io, call.host, call.figures);
+    (void)event_minute_of(call.host);
+    (void)prompt_text_name_with_extension(call.host);
+    for (int page = 0; page < 4; ++page)
+      draw_status_page(call.io, call.host, call.figures, call.console, page);
+    call.figures.level_row = find_level_row(ConfigRecord{}, call.host);
+    read_bank_record(call.io, call.host, call.figures);
+    bank_at = header_size + record_size + variable_block_length(call.host);
+    // The door's reckoning and the table's agree.
+    FUZZ_CHECK(bank_at == users_sys_bank_offset(users));
+    say(call.io, "@BYTESLEFT@ @BYTESUSED@ @TBYTESWD@ @TBYTESDEP@ @TIMELEFT@ @FIRST@");
+    write_bank_record(call.io, call.figures, call.host);
+    write_pcboard_sys(call.io, call.figures, call.host);
+    rewrite_users_sys(call.io, call.figures, call.host);
     written = true;
   } catch (const CallEnded&) {
     // A refusal (no bank record, time already up) ends the call here.
@@ -95,11 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // and the cleared tails of the user record's texts.
   FUZZ_CHECK(users.size() >= bank_at + BankRecord::size);
   FUZZ_CHECK(users_after.size() == users.size());
-  FUZZ_CHECK(same_range(users_after, users, 0, 39));
-  FUZZ_CHECK(users_after[39] == 1);
+  constexpr std::size_t flag_at = users_sys_header::written_flag.offset;
+  FUZZ_CHECK(same_range(users_after, users, 0, flag_at));
+  FUZZ_CHECK(load(users_after, users_sys_header::written_flag) == 1);
+  FUZZ_CHECK(same_range(users_after, users, flag_at + 1, header_size));
   FUZZ_CHECK(only_text_tails_cleared(users_after, users));
   FUZZ_CHECK(same_range(users_after, users, header_size + record_size, bank_at));
-  BankBytes bank = store_bank_record(state.bank);
+  BankBytes bank = store_bank_record(call.figures.bank);
   FUZZ_CHECK(std::equal(bank.begin(), bank.end(), users_after.begin() + static_cast<std::ptrdiff_t>(bank_at)));
   FUZZ_CHECK(same_range(users_after, users, bank_at + BankRecord::size, users.size()));
   if (pcboard.size() == pcboard_size) FUZZ_CHECK(pcboard_after == pcboard);

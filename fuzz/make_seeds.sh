@@ -24,44 +24,43 @@ bytes() { printf '%b' "$1"; }  # bytes 'TEXT with \xNN escapes'
 board local --users 6
 board remote --users 3 --remote --event 23:30
 board big --users 400
+# The same boards with the host's files bent the way the targets care about
+# (short names, so the paths fit the host's fields).
+board novar --users 6 --no-conference-data
+board nobank --users 6 --no-bank-record
+board oneapp --users 3 --remote --event 23:30 --bank-entry-only
+board oldcfg --users 6 --old-config
 host=$work/local/host
 
-# PCBOARD.SYS (128 bytes), then USERS.SYS.
-for b in local remote; do
-  cat "$work/$b/host/PCBOARD.SYS" "$work/$b/host/USERS.SYS" | seed host_files "$b"
+# PCBOARD.SYS (128 bytes), then USERS.SYS; without a variable block the bank
+# record follows the fixed user record; without a bank record the door
+# returns to the host.
+for b in local:local remote:remote novar:no-variable-block nobank:no-bank-record; do
+  cat "$work/${b%%:*}/host/PCBOARD.SYS" "$work/${b%%:*}/host/USERS.SYS" | seed host_files "${b#*:}"
 done
-# No variable block: the bank record right after the fixed user record.
-{ cat "$host/PCBOARD.SYS"; head -c 8 "$host/USERS.SYS"; bytes '\0\0\0\0'
-  tail -c +13 "$host/USERS.SYS" | head -c 246; tail -c 55 "$host/USERS.SYS"; } | seed host_files no-variable-block
-# USERS.SYS ending right after the variable block: no bank record.
-{ cat "$host/PCBOARD.SYS"; head -c 308 "$host/USERS.SYS"; } | seed host_files no-bank-record
 
 # Users in the host user file, one more record to visit, then USERS.INF.
 { bytes '\x06\x02'; cat "$host/USERS.INF"; } | seed users_inf six-users
 { bytes '\x07\x00'; cat "$host/USERS.INF"; } | seed users_inf more-users-than-records
-{ bytes '\x03\x09'; head -c 16 "$work/remote/host/USERS.INF" | head -c 10; bytes '\x01\x00'
-  tail -c +13 "$work/remote/host/USERS.INF" | head -c 4
-  tail -c +51 "$work/remote/host/USERS.INF"; } | seed users_inf door-entry-only
+{ bytes '\x03\x09'; cat "$work/oneapp/host/USERS.INF"; } | seed users_inf door-entry-only
 
-# Flags, a 25-byte name, then the PCBNDX file of the name's letter.
-index=$work/big/host/PCBNDX.R
-middle=$(( ($(stat -c %s "$index") / 27 / 2) * 27 ))
-{ bytes '\x00'; tail -c +$((middle + 3)) "$index" | head -c 25; cat "$index"; } | seed name_index in-memory
-{ bytes '\x01'; tail -c +$((middle + 3)) "$index" | head -c 25; cat "$index"; } | seed name_index on-disk
-{ bytes '\x01'; printf '%-25s' RZZZ; cat "$index"; } | seed name_index not-found-on-disk
-{ bytes '\x00'; printf '%-25s' "DANA SCHAEFER"; cat "$host/PCBNDX.D"; } | seed name_index one-entry
+# Flags, a 25-byte name, then the PCBNDX file of the name's letter. The
+# sample's caller is on every board; bit 0 of the flags makes the target
+# search the big board's file on disk.
+caller=$(printf '%-25s' "DANA SCHAEFER")
+{ bytes '\x00'; printf '%s' "$caller"; cat "$work/big/host/PCBNDX.D"; } | seed name_index in-memory
+{ bytes '\x01'; printf '%s' "$caller"; cat "$work/big/host/PCBNDX.D"; } | seed name_index on-disk
+{ bytes '\x01'; printf '%-25s' RZZZ; cat "$work/big/host/PCBNDX.R"; } | seed name_index not-found-on-disk
+{ bytes '\x00'; printf '%s' "$caller"; cat "$host/PCBNDX.D"; } | seed name_index one-entry
 
 seed pcboard_dat sample < "$host/PCBOARD.DAT"
 bytes 'line 1\r\n\x1a\r\nafter the end' | seed pcboard_dat ctrl-z
 
 cfg=$work/local/door/VALTREN.CFG
+old_cfg=$work/oldcfg/door/VALTREN.CFG
 seed config current < "$cfg"
-# The older 15-row layout made from the first rows of the current one.
-{ head -c 15 "$cfg"; tail -c +256 "$cfg" | head -c 30; tail -c +766 "$cfg" | head -c 30
-  tail -c +1276 "$cfg" | head -c 60; tail -c +2296 "$cfg" | head -c 60
-  tail -c +3316 "$cfg" | head -c 33; } > "$work/old.cfg"
-seed config old < "$work/old.cfg"
-seed converter old < "$work/old.cfg"
+seed config old < "$old_cfg"
+seed converter old < "$old_cfg"
 seed converter current < "$cfg"
 
 seed prompt_text sample < "$top/data/sample/VALTEXT"

@@ -9,6 +9,7 @@
 
 #include "fuzz_check.h"
 #include "manager/name_search.h"
+#include "records/pcbndx.h"
 #include "scratch_dir.h"
 
 using namespace valtren;
@@ -47,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A record number found is that of an entry holding exactly the name.
   bool held = false;
   for (std::size_t i = 0; i < entries && !held; ++i) {
-    const uint8_t* e = index.data() + i * IndexEntry::size;
-    held = std::memcmp(e + 2, looked_up.data(), IndexEntry::name_size) == 0 &&
-           (e[0] | e[1] << 8) == found.record_number;
+    const auto e = std::span(index).subspan(pcbndx::entry_offset(i), pcbndx::size);
+    held = field_chars(e, pcbndx::index_name.place()) == looked_up &&
+           load(e, pcbndx::record_number) == found.record_number;
   }
   FUZZ_CHECK(held);
   return 0;

@@ -1,6 +1,5 @@
-// Byte-level helpers for writing the host's records: blank- or zero-padded
-// text fields, 32-bit numbers, the BASIC real numbers of the USERS file and
-// the host's day numbers.
+// What the sample needs beyond the field tables: the BASIC real numbers of
+// the USERS file, the host's day numbers and its "YYMMDD" dates.
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -12,36 +11,18 @@
 #include <string_view>
 #include <vector>
 
-#include "records/little_endian.h"
+#include "records/record_field.h"
 
 namespace valtren::sample {
 
 using Bytes = std::vector<uint8_t>;
 
-// Copies at most `width` characters of `text` and fills the rest with `pad`
-// (a blank for the host's fixed text fields, 0 for zero-terminated ones).
-inline void put_text(std::span<uint8_t> b, std::size_t at, std::size_t width,
-                     std::string_view text, char pad) {
-  std::size_t n = std::min(width, text.size());
-  std::memcpy(b.data() + at, text.data(), n);
-  std::memset(b.data() + at + n, static_cast<unsigned char>(pad), width - n);
-}
-
-// A zero-terminated text field: at most width - 1 characters and a zero.
-inline void put_ztext(std::span<uint8_t> b, std::size_t at, std::size_t width,
-                      std::string_view text) {
-  put_text(b, at, width, text.substr(0, std::min(text.size(), width - 1)), '\0');
-}
-
-inline void put_u32(std::span<uint8_t> b, std::size_t at, uint32_t v) {
-  le::put_i32(b, at, static_cast<int32_t>(v));
-}
-
 // Microsoft Binary Format reals (the "bsreal"/"bdreal" of the USERS file):
 // exponent byte last with bias 129, sign in the top bit of the byte before,
-// mantissa without its leading 1.
-inline void put_mbf_double(std::span<uint8_t> b, std::size_t at, double v) {
-  std::memset(b.data() + at, 0, 8);
+// mantissa without its leading 1. `field` is 8 bytes wide.
+inline void store_mbf_double(std::span<uint8_t> b, RawBytes field, double v) {
+  const auto f = b.subspan(field.offset, field.width).first<8>();
+  std::fill(f.begin(), f.end(), uint8_t{0});
   if (v == 0) return;
   uint64_t bits;
   std::memcpy(&bits, &v, 8);
@@ -49,20 +30,22 @@ inline void put_mbf_double(std::span<uint8_t> b, std::size_t at, double v) {
   int exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023 + 129;
   uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) << 3;  // 55 bits
   uint64_t low56 = (sign << 55) | mantissa;
-  for (int i = 0; i < 7; ++i) b[at + i] = (low56 >> (8 * i)) & 0xFF;
-  b[at + 7] = static_cast<uint8_t>(exponent);
+  for (std::size_t i = 0; i < 7; ++i) f[i] = (low56 >> (8 * i)) & 0xFF;
+  f[7] = static_cast<uint8_t>(exponent);
 }
 
-inline void put_mbf_single(std::span<uint8_t> b, std::size_t at, float v) {
-  std::memset(b.data() + at, 0, 4);
+// The single-precision form into 4 bytes of `b` from `at`.
+inline void store_mbf_single(std::span<uint8_t> b, std::size_t at, float v) {
+  const auto f = b.subspan(at, 4);
+  std::fill(f.begin(), f.end(), uint8_t{0});
   if (v == 0) return;
   uint32_t bits;
   std::memcpy(&bits, &v, 4);
   uint32_t sign = bits >> 31;
   int exponent = static_cast<int>((bits >> 23) & 0xFF) + 2;
   uint32_t low24 = (sign << 23) | (bits & 0x7FFFFF);
-  for (int i = 0; i < 3; ++i) b[at + i] = (low24 >> (8 * i)) & 0xFF;
-  b[at + 3] = static_cast<uint8_t>(exponent);
+  for (std::size_t i = 0; i < 3; ++i) f[i] = (low24 >> (8 * i)) & 0xFF;
+  f[3] = static_cast<uint8_t>(exponent);
 }
 
 struct CivilDate {

@@ -1,6 +1,6 @@
-// Builders for the host's files of the sample board, each returning the
-// file's bytes: PCBOARD.SYS, USERS.SYS, the USERS file, USERS.INF, the
-// PCBNDX name indexes and PCBOARD.DAT. The offsets are the host's; the
+// The sample board's host files, each returning the file's bytes or filling
+// its record: PCBOARD.SYS, USERS.SYS, the USERS file, USERS.INF, the PCBNDX
+// name indexes and PCBOARD.DAT, all through the host's field tables. The
 // comment block at the top of valtren-sample.cpp lists every choice made
 // where the door and the manager have to agree with this board.
 #pragma once
@@ -8,10 +8,13 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "records/bank_record.h"
+#include "records/host_file_builders.h"
+#include "records/users_file.h"
 #include "sample_bytes.h"
 #include "sample_people.h"
 
@@ -28,53 +31,28 @@ struct CallSettings {
   int16_t download_allowance_k = 2048;
 };
 
-inline constexpr std::size_t pcboard_sys_size = 128;
-
 inline Bytes make_pcboard_sys(const SampleUser& caller, uint32_t record_number,
                               const CallSettings& call) {
-  Bytes b(pcboard_sys_size, ' ');  // the host pre-fills with blanks
-  std::span<uint8_t> s(b);
-  std::string first = caller.name.substr(0, caller.name.find(' '));
-  put_text(s, 0, 2, "-1", ' ');                        // display on
-  put_text(s, 2, 2, " 0", ' ');                        // printer off
-  put_text(s, 4, 2, " 0", ' ');                        // page bell off
-  put_text(s, 6, 2, "-1", ' ');                        // caller alarm on
-  s[8] = ' ';                                          // sysop flag
-  put_text(s, 9, 2, call.remote ? "-1" : " 0", ' ');   // error corrected
-  s[11] = 'Y';                                         // graphics (ANSI)
-  s[12] = 'A';                                         // node chat available
-  put_text(s, 13, 5, "38400", ' ');                    // port opening rate
-  put_text(s, 18, 5, call.remote ? "28800" : "Local", ' ');
-  le::put_u16(s, 23, static_cast<uint16_t>(record_number));  // USERS record
-  put_text(s, 25, 15, first, ' ');
-  put_text(s, 40, 12, caller.password, ' ');
-  le::put_i16(s, 52, 20 * 60 + 15);                    // logged on, minutes
-  le::put_i16(s, 54, 0);                               // used earlier today
-  put_text(s, 56, 5, "20:15", ' ');
-  le::put_i16(s, 61, call.minutes_left);               // time allowed
-  le::put_i16(s, 63, call.download_allowance_k);       // K bytes per day
-  s[65] = 0;                                           // current conference
-  const uint8_t main_only[5] = {0x01, 0, 0, 0, 0};
-  std::memcpy(&s[66], main_only, 5);                   // conferences joined
-  std::memcpy(&s[71], main_only, 5);                   // conferences scanned
-  le::put_i16(s, 76, 0);                               // conference add time
-  le::put_i16(s, 78, 0);                               // minute adjustment
-  std::memset(&s[80], 0, 4);                           // no language extension
-  put_text(s, 84, 25, caller.name, ' ');
-  le::put_i16(s, 109, call.minutes_left);
-  s[111] = static_cast<uint8_t>(call.node);
-  put_text(s, 112, 5, call.event_time, ' ');
-  put_text(s, 117, 2, call.event_active ? "-1" : " 0", ' ');
-  put_text(s, 119, 2, " 0", ' ');                      // event does not slide
-  put_mbf_single(s, 121, 0);                           // memorized message
-  s[125] = call.remote ? '1' : '0';                    // COM1, or none
-  return b;
+  PcboardSysValues v;
+  v.error_corrected = call.remote;
+  v.connect_speed = call.remote ? "28800" : "Local";
+  v.user_record = static_cast<uint16_t>(record_number);
+  v.first_name = caller.name.substr(0, caller.name.find(' '));
+  v.password = caller.password;
+  v.time_allowed = call.minutes_left;
+  v.daily_allowance = call.download_allowance_k;
+  v.full_name = caller.name;
+  v.minutes_left = call.minutes_left;
+  v.node_number = static_cast<uint8_t>(call.node);
+  v.event_time = call.event_time;
+  v.event_active = call.event_active;
+  v.port_digit = call.remote ? '1' : '0';  // COM1, or none
+  const pcboard_sys::Image image = make_pcboard_sys(v);
+  return Bytes(image.begin(), image.end());
 }
 
 // ---- USERS.SYS -------------------------------------------------------------
 
-inline constexpr std::size_t users_sys_header_size = 40;
-inline constexpr std::size_t users_sys_fixed_size = 218;
 // The variable block is the conference data the host puts there: one 4-byte
 // last-message-read pointer per conference, then five bit-map fields
 // (registered, expired, selected, conference sysop, mail waiting) of two
@@ -84,178 +62,164 @@ inline constexpr uint16_t bit_field_count = 5;
 inline constexpr uint16_t bit_field_size = 2;
 inline constexpr std::size_t users_sys_variable_size =
     4u * conference_count + bit_field_count * bit_field_size;
-inline constexpr std::size_t users_sys_bank_offset =
-    users_sys_header_size + users_sys_fixed_size + users_sys_variable_size;
-inline constexpr std::size_t users_sys_size = users_sys_bank_offset + BankRecord::size;
-static_assert(users_sys_bank_offset == 308);
 
 // USERS.INF application directory: another add-on's record first, then the
-// bank's, behind the 33-byte base part of each user record.
-inline constexpr std::size_t inf_header_size = 16;
-inline constexpr std::size_t inf_app_entry_size = 34;
-inline constexpr std::size_t inf_base_size = 33;
+// bank's, behind the base part of each user record. The records keep both
+// even when the directory lists the bank's alone.
 inline constexpr uint16_t inf_app_count = 2;
-inline constexpr std::size_t oneliner_offset = inf_base_size;
+inline constexpr std::size_t oneliner_offset = users_inf_base::size;
 inline constexpr std::size_t oneliner_size = 40;
 inline constexpr std::size_t bank_app_offset = oneliner_offset + oneliner_size;
 inline constexpr std::size_t inf_record_size = bank_app_offset + BankRecord::size;
-inline constexpr std::size_t inf_records_start =
-    inf_header_size + inf_app_entry_size * inf_app_count;
-static_assert(bank_app_offset == 73 && inf_record_size == 128 && inf_records_start == 84);
 
-inline Bytes make_users_sys(const SampleUser& u, uint32_t record_number) {
-  Bytes b(users_sys_size, 0);
-  std::span<uint8_t> s(b);
-  // Header.
-  le::put_u16(s, 0, 145);                           // host version
-  put_u32(s, 2, record_number);                     // record in the USERS file
-  le::put_u16(s, 6, users_sys_fixed_size);
-  le::put_u16(s, 8, conference_count);
-  le::put_u16(s, 10, bit_field_count);
-  le::put_u16(s, 12, bit_field_size);
-  put_ztext(s, 14, 15, "PCB-VALTREN");              // the application run
-  le::put_u16(s, 29, 100);                          // its version
-  le::put_u16(s, 31, BankRecord::size);             // its record size
-  le::put_u16(s, 33, 0);                            // no conference records
-  put_u32(s, 35, bank_app_offset);                  // where USERS.INF keeps it
-  s[39] = 0;                                        // not updated yet
+// How a sample's files may differ from what a working board holds, to try
+// the programs' answers to them.
+struct Variants {
+  bool no_conference_data = false;  // USERS.SYS: 0 entries and 0 blocks, no variable block
+  bool no_bank_record = false;      // USERS.SYS ends after the variable block
+  bool bank_entry_only = false;     // USERS.INF lists the bank's application alone
+};
 
-  // Fixed user record.
-  std::size_t f = users_sys_header_size;
-  put_ztext(s, f + 0, 26, u.name);
-  put_ztext(s, f + 26, 25, u.city);
-  put_ztext(s, f + 51, 13, u.password);
-  put_ztext(s, f + 64, 14, u.business_phone);
-  put_ztext(s, f + 78, 14, u.home_phone);
-  le::put_u16(s, f + 92, day_number(u.last_on));
-  put_ztext(s, f + 94, 6, u.last_time);
-  s[f + 100] = 0;                                   // expert mode off
-  s[f + 101] = 'Z';                                 // Zmodem
-  s[f + 102] = 0;                                   // packed flags
-  le::put_u16(s, f + 103, day_number(u.last_on));   // last directory scan
-  le::put_i16(s, f + 105, u.security_level);
-  le::put_u16(s, f + 107, u.times_on);
-  s[f + 109] = 23;                                  // page length
-  le::put_u16(s, f + 110, u.files_uploaded);
-  le::put_u16(s, f + 112, u.files_downloaded);
-  le::put_i32(s, f + 114, u.bytes_downloaded_today);
-  put_ztext(s, f + 118, 31, u.user_comment);
-  put_ztext(s, f + 149, 31, u.sysop_comment);
-  le::put_i16(s, f + 180, 0);                       // minutes on today
-  le::put_u16(s, f + 182, day_number(u.registration_expires));
-  le::put_i16(s, f + 184, u.expired_level);
-  le::put_u16(s, f + 186, 0);                       // last conference
-  le::put_i32(s, f + 188, u.total_bytes_downloaded);
-  le::put_i32(s, f + 192, u.total_bytes_uploaded);
-  s[f + 196] = 0;                                   // not deleted
-  put_u32(s, f + 197, record_number);               // record in USERS.INF
-  le::put_i32(s, f + 210, u.messages_read);
-  le::put_i32(s, f + 214, u.messages_left);
+inline uint16_t inf_listed_apps(const Variants& v) { return v.bank_entry_only ? 1 : inf_app_count; }
+inline std::size_t inf_records_start(const Variants& v) { return tpa_entry_offset(inf_listed_apps(v)); }
 
-  // Conference data.
-  std::size_t v = users_sys_header_size + users_sys_fixed_size;
-  for (int c = 0; c < conference_count; ++c)
-    put_u32(s, v + 4 * c, c == 0 ? 15230 : c < 3 ? 410 * c : 0);
-  std::size_t bits = v + 4u * conference_count;
-  const uint8_t fields[bit_field_count][bit_field_size] = {
+// The other add-on's record: a one-liner, whether it is set, and its day.
+namespace oneliner {
+inline constexpr ZeroText text{oneliner_offset, 36};
+inline constexpr U16Field set{oneliner_offset + 36};
+inline constexpr U16Field day{oneliner_offset + 38};
+static_assert(day.offset + day.width == bank_app_offset);
+}  // namespace oneliner
+
+inline Bytes make_users_sys(const SampleUser& u, uint32_t record_number, const Variants& variants) {
+  UsersSysHeaderValues h;
+  h.user_record = record_number;
+  h.entry_count = variants.no_conference_data ? 0 : conference_count;
+  h.block_count = variants.no_conference_data ? 0 : bit_field_count;
+  h.block_size = bit_field_size;
+  h.app_offset = bank_app_offset;
+
+  UserRecordValues r;
+  r.name = u.name;
+  r.city = u.city;
+  r.password = u.password;
+  r.business_phone = u.business_phone;
+  r.home_phone = u.home_phone;
+  r.last_date_on = day_number(u.last_on);
+  r.last_time_on = u.last_time;
+  r.protocol = 'Z';                               // Zmodem; expert mode off
+  r.last_dir_scan = day_number(u.last_on);
+  r.security_level = u.security_level;
+  r.times_on = u.times_on;
+  r.page_length = 23;
+  r.files_uploaded = u.files_uploaded;
+  r.files_downloaded = u.files_downloaded;
+  r.bytes_downloaded_today = u.bytes_downloaded_today;
+  r.user_comment = u.user_comment;
+  r.sysop_comment = u.sysop_comment;
+  r.registration_expires = day_number(u.registration_expires);
+  r.expired_level = u.expired_level;
+  r.total_bytes_downloaded = u.total_bytes_downloaded;
+  r.total_bytes_uploaded = u.total_bytes_uploaded;
+  r.users_inf_record = record_number;
+  r.messages_read = u.messages_read;
+  r.messages_left = u.messages_left;
+
+  // Conference data: last message read in the first three conferences, then
+  // the bit maps (registered in 0-2, selected in 0-1).
+  Bytes variable(users_sys_variable_size, 0);
+  for (uint32_t c = 0; c < conference_count; ++c)
+    store(variable, U32Field{4 * c}, c == 0 ? 15230 : c < 3 ? 410 * c : 0);
+  const std::size_t bits = 4u * conference_count;
+  const uint8_t maps[bit_field_count][bit_field_size] = {
       {0x07, 0x00}, {0x00, 0x00}, {0x03, 0x00}, {0x00, 0x00}, {0x00, 0x00}};
-  std::memcpy(&s[bits], fields, sizeof fields);
+  std::memcpy(&variable[bits], maps, sizeof maps);
+  if (variants.no_conference_data) variable.clear();
 
-  BankBytes bank = store_bank_record(u.bank);
-  std::memcpy(&s[users_sys_bank_offset], bank.data(), bank.size());
-  return b;
+  return make_users_sys(make_users_sys_header(h), make_user_record(r), variable,
+                        variants.no_bank_record ? std::nullopt : std::optional(u.bank));
 }
 
 // ---- USERS (host user file) ------------------------------------------------
 
-inline constexpr std::size_t users_record_size = 400;
-
 inline void put_users_record(std::span<uint8_t> r, const SampleUser& u, uint32_t record_number) {
-  std::memset(r.data(), ' ', users_record_size);
-  put_text(r, 0, 25, u.name, ' ');
-  put_text(r, 25, 24, u.city, ' ');
-  put_text(r, 49, 12, u.password, ' ');
-  put_text(r, 61, 13, u.business_phone, ' ');
-  put_text(r, 74, 13, u.home_phone, ' ');
-  put_text(r, 87, 6, yymmdd(u.last_on), ' ');
-  put_text(r, 93, 5, u.last_time, ' ');
-  r[98] = 'N';                                        // expert mode
-  r[99] = 'Z';                                        // protocol
-  r[100] = 0;                                         // flags
-  put_text(r, 101, 6, yymmdd(u.last_on), ' ');        // last directory scan
-  r[107] = u.security_level;
-  le::put_u16(r, 108, u.times_on);
-  r[110] = 23;                                        // page length
-  le::put_u16(r, 111, u.files_uploaded);
-  le::put_u16(r, 113, u.files_downloaded);
-  put_mbf_double(r, 115, u.bytes_downloaded_today);
-  put_text(r, 123, 30, u.user_comment, ' ');
-  put_text(r, 153, 30, u.sysop_comment, ' ');
-  le::put_u16(r, 183, 0);                             // minutes on today
-  put_text(r, 185, 6, yymmdd(u.registration_expires), ' ');
-  r[191] = u.expired_level;
-  r[192] = 0;                                         // last conference
+  using namespace users_file;
+  std::fill(r.begin(), r.end(), uint8_t{' '});
+  store(r, name, u.name);
+  store(r, city, u.city);
+  store(r, password, u.password);
+  store(r, business_phone, u.business_phone);
+  store(r, home_phone, u.home_phone);
+  store(r, last_date_on, yymmdd(u.last_on));
+  store(r, last_time_on, u.last_time);
+  store(r, expert_mode, "N");
+  store(r, protocol, "Z");
+  store(r, flags, 0);
+  store(r, last_dir_scan, yymmdd(u.last_on));
+  store(r, security_level, u.security_level);
+  store(r, times_on, u.times_on);
+  store(r, page_length, 23);
+  store(r, files_uploaded, u.files_uploaded);
+  store(r, files_downloaded, u.files_downloaded);
+  store_mbf_double(r, bytes_downloaded_today, u.bytes_downloaded_today);
+  store(r, user_comment, u.user_comment);
+  store(r, sysop_comment, u.sysop_comment);
+  store(r, minutes_on_today, 0);
+  store(r, registration_expires, yymmdd(u.registration_expires));
+  store(r, expired_level, u.expired_level);
+  store(r, last_conference, 0);
   const uint8_t registered[5] = {0x07, 0, 0, 0, 0};
-  const uint8_t none[5] = {0, 0, 0, 0, 0};
   const uint8_t selected[5] = {0x03, 0, 0, 0, 0};
-  std::memcpy(&r[193], registered, 5);
-  std::memcpy(&r[198], none, 5);
-  std::memcpy(&r[203], selected, 5);
-  put_mbf_double(r, 208, u.total_bytes_downloaded);
-  put_mbf_double(r, 216, u.total_bytes_uploaded);
-  r[224] = 'N';                                       // not deleted
-  for (int c = 0; c < 40; ++c)                        // last message read
-    put_mbf_single(r, 225 + 4 * c, c == 0 ? 15230.0f : 0.0f);
-  put_u32(r, 385, record_number);                     // record in USERS.INF
-  r[389] = 0;
-  std::memset(&r[390], 0, 8);
-  le::put_u16(r, 398, 0);
+  store(r, conferences_registered, registered);
+  store(r, conferences_expired, {});
+  store(r, conferences_selected, selected);
+  store_mbf_double(r, total_bytes_downloaded, u.total_bytes_downloaded);
+  store_mbf_double(r, total_bytes_uploaded, u.total_bytes_uploaded);
+  store(r, delete_flag, "N");
+  for (std::size_t c = 0; c < last_message_read.width / last_message_read_entry; ++c)
+    store_mbf_single(r, last_message_read.offset + c * last_message_read_entry,
+                     c == 0 ? 15230.0f : 0.0f);
+  store(r, users_inf_record, record_number);
+  store(r, more_flags, 0);
+  store(r, reserved, {});
+  store(r, last_conference_word, 0);
 }
 
 // ---- USERS.INF -------------------------------------------------------------
 
-inline void put_inf_header(std::span<uint8_t> s) {
-  le::put_u16(s, 0, 145);                // host version
-  le::put_u16(s, 2, 0);                  // conferences beyond the first 40
-  le::put_u16(s, 4, inf_base_size);
-  put_u32(s, 6, 0);                      // size of those conference records
-  le::put_u16(s, 10, inf_app_count);
-  put_u32(s, 12, inf_record_size);
-  struct App {
-    const char* name;
-    uint16_t size;
-    const char* keyword;
-    uint32_t offset;
-  };
-  const App apps[inf_app_count] = {
-      {"PCB-ONELINER", oneliner_size, "ONELINER", oneliner_offset},
-      {"PCB-VALTREN", BankRecord::size, "BANK", bank_app_offset}};
-  for (std::size_t i = 0; i < inf_app_count; ++i) {
-    std::size_t e = inf_header_size + i * inf_app_entry_size;
-    put_ztext(s, e + 0, 15, apps[i].name);
-    le::put_u16(s, e + 15, 100);         // version
-    le::put_u16(s, e + 17, apps[i].size);
-    le::put_u16(s, e + 19, 0);           // per-conference record size
-    put_ztext(s, e + 21, 9, apps[i].keyword);
-    put_u32(s, e + 30, apps[i].offset);
+inline void put_inf_header(std::span<uint8_t> s, const Variants& variants) {
+  using namespace users_inf_header;
+  store(s, version, 145);
+  store(s, extra_conferences, 0);
+  store(s, base_size, uint16_t{users_inf_base::size});
+  store(s, conference_record_size, 0);
+  store(s, app_count, inf_listed_apps(variants));
+  store(s, record_size, uint32_t{inf_record_size});
+  const TpaEntryValues apps[inf_app_count] = {
+      {"PCB-ONELINER", oneliner_offset, 100, oneliner_size, 0, "ONELINER"},
+      {"PCB-VALTREN", bank_app_offset, 100, BankRecord::size, 0, "BANK"}};
+  const std::size_t first = variants.bank_entry_only ? inf_app_count - 1 : 0;
+  for (std::size_t i = first; i < inf_app_count; ++i) {
+    const auto entry = make_tpa_entry(apps[i]);
+    std::copy(entry.begin(), entry.end(),
+              s.begin() + static_cast<std::ptrdiff_t>(tpa_entry_offset(i - first)));
   }
 }
 
 inline void put_inf_record(std::span<uint8_t> r, const SampleUser& u) {
-  std::memset(r.data(), 0, inf_record_size);
-  put_text(r, 0, 25, u.name, ' ');
-  le::put_i32(r, 25, u.messages_read);
-  le::put_i32(r, 29, u.messages_left);
-  put_ztext(r, oneliner_offset, 36, u.one_liner);
-  le::put_u16(r, oneliner_offset + 36, u.one_liner.empty() ? 0 : 1);
-  le::put_u16(r, oneliner_offset + 38, u.one_liner.empty() ? 0 : day_number(u.last_on));
-  BankBytes bank = store_bank_record(u.bank);
-  std::memcpy(&r[bank_app_offset], bank.data(), bank.size());
+  std::fill(r.begin(), r.end(), uint8_t{0});
+  store(r, users_inf_base::user_name, u.name);
+  store(r, users_inf_base::messages_read, u.messages_read);
+  store(r, users_inf_base::messages_left, u.messages_left);
+  store_c_string(r, oneliner::text, u.one_liner);
+  store(r, oneliner::set, u.one_liner.empty() ? 0 : 1);
+  store(r, oneliner::day, u.one_liner.empty() ? 0 : day_number(u.last_on));
+  const BankBytes bank = store_bank_record(u.bank);
+  std::copy(bank.begin(), bank.end(), r.begin() + static_cast<std::ptrdiff_t>(bank_app_offset));
 }
 
 // ---- PCBNDX.A .. PCBNDX.Z --------------------------------------------------
 
-inline constexpr std::size_t index_entry_size = 27;
 // Record numbers are unsigned 16-bit: users beyond this one cannot be named
 // in an index at all, so they are left out rather than given a number that
 // points at somebody else.
@@ -276,12 +240,9 @@ struct IndexFiles {
 };
 
 // `names[k]` is the name of record k + 1. Entries in each file ascend by the
-// 25 blank-padded bytes compared as unsigned values (memcmp order).
+// blank-padded name bytes compared as unsigned values (memcmp order).
 inline IndexFiles make_index_files(const std::vector<std::string>& names) {
-  struct Entry {
-    std::array<char, 25> name;
-    uint16_t record;
-  };
+  using Entry = std::array<uint8_t, pcbndx::size>;
   std::array<std::vector<Entry>, 26> lists;
   IndexFiles out;
   for (std::size_t k = 0; k < names.size(); ++k) {
@@ -290,24 +251,16 @@ inline IndexFiles make_index_files(const std::vector<std::string>& names) {
       ++out.left_out;
       continue;
     }
-    Entry e;
-    e.name.fill(' ');
-    std::memcpy(e.name.data(), names[k].data(), std::min<std::size_t>(25, names[k].size()));
-    e.record = static_cast<uint16_t>(record);
-    lists[index_letter(names[k]) - 'A'].push_back(e);
+    lists[static_cast<std::size_t>(index_letter(names[k]) - 'A')].push_back(
+        make_index_entry(static_cast<uint16_t>(record), names[k]));
   }
-  for (int l = 0; l < 26; ++l) {
+  for (std::size_t l = 0; l < 26; ++l) {
     auto& list = lists[l];
     std::sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
-      return std::memcmp(a.name.data(), b.name.data(), 25) < 0;
+      return field_chars(a, pcbndx::index_name.place()) < field_chars(b, pcbndx::index_name.place());
     });
     Bytes& file = out.files[l];
-    file.resize(list.size() * index_entry_size);
-    std::span<uint8_t> s(file);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      le::put_u16(s, i * index_entry_size, list[i].record);
-      std::memcpy(&s[i * index_entry_size + 2], list[i].name.data(), 25);
-    }
+    for (const Entry& e : list) file.insert(file.end(), e.begin(), e.end());
   }
   return out;
 }

@@ -2,50 +2,43 @@
 // files and the bank's working directory) for demos, tests and benchmarks.
 //
 // Usage: valtren-sample DIR [--users N] [--remote] [--node N] [--seed S]
-//                           [--event HH:MM] [--text-dir DIR]
+//                           [--event HH:MM] [--text-dir DIR] [--old-config]
+//                           [--no-conference-data] [--no-bank-record]
+//                           [--bank-entry-only]
 //
 // What it writes, and the choices the door, the manager and their tests
-// rely on (all numbers little-endian, offsets from 0):
+// rely on (field names are those of the tables in src/records):
 //
 // DIR/host/  (absolute paths below are DIR made absolute, ending in "/")
-//   PCBOARD.SYS  128 bytes, blank pre-filled as the host does.
-//       0 "-1" display   2 " 0" printer   4 " 0" page bell   6 "-1" alarm
-//       8 ' ' sysop flag   9 error corrected " 0" local / "-1" remote
-//      11 'Y' graphics   12 'A' node chat   13 "38400" port opening rate
-//      18 "Local" (local) or "28800" (--remote)   23 u16 caller's record
-//      25 first name, 15 blank-padded   40 password, 12   52 i16 1215 (20:15)
-//      54 i16 0   56 "20:15"   61 i16 60   63 i16 2048 (K per day)
-//      65 conference 0   66/71 joined/scanned bitmaps 01 00 00 00 00
-//      76 i16 0   78 i16 0 minute adjustment   80 four zero bytes (no
-//      language extension, so the door loads plain VALTEXT)
-//      84 full name, 25   109 i16 60 minutes left   111 node (1, --node)
-//     112 "04:00" event (--event sets it and makes it active)
-//     117 " 0"/"-1" event active   119 " 0" no slide   121 4 zero bytes
-//     125 '0' local (no port) / '1' remote (first port)   126-127 blanks
-//   USERS.SYS  363 bytes: header 40, fixed user record 218, variable block
-//       50, bank record 55 at offset 308.
-//       header: 0 u16 145, 2 u32 caller's record, 6 u16 218,
-//       8 u16 10 (4-byte entries: last-message pointers of 10 conferences),
-//       10 u16 5 and 12 u16 2 (five 2-byte conference bit-map fields),
-//       14 "PCB-VALTREN" zero-padded to 15, 29 u16 100, 31 u16 55,
-//       33 u16 0, 35 u32 73 (the application's offset in USERS.INF), 39 0.
-//       So the variable block is 4*10 + 5*2 = 50 bytes of conference data.
-//       fixed record: the host's fields at the offsets the door names; day
-//       numbers (92, 103, 182) in the door's day-number form.
-//   USERS      N x 400 bytes, the host's user records; names "FIRST LAST"
-//       in capitals, blank-padded to 25; security level byte at 107;
-//       dates "YYMMDD"; byte counters as BASIC (MBF) reals.
-//   USERS.INF  16-byte header (0 u16 145, 2 u16 0, 4 u16 33, 6 u32 0,
-//       10 u16 2 applications, 12 u32 128 record size), then 2 x 34-byte
-//       directory entries: "PCB-ONELINER" (offset 33, 40 bytes) and then
-//       "PCB-VALTREN" (offset 73, 55 bytes; app_offset u32 at entry+30),
-//       then N records of 128 bytes from offset 84: record k (0-based) at
-//       84 + 128k, its bank record at 84 + 128k + 73.
-//   PCBNDX.A .. PCBNDX.Z  27-byte entries (u16 record number, 25-byte name
-//       blank-padded), ascending by the 25 bytes as unsigned values; a name
-//       is filed under its first letter (up to "A" in A, from "Z" on in Z).
-//       Record numbers are unsigned 16-bit; users past record 65535 cannot
-//       be indexed and are left out of the index (counted on stderr).
+//   PCBOARD.SYS  blank pre-filled as the host does: display on, printer,
+//       page bell off, caller alarm on, no sysop flag, error corrected only
+//       for --remote, graphics 'Y', node chat 'A', port speed "38400",
+//       connect speed "Local" (or "28800" with --remote), the caller's record
+//       number, first name and password, logged on at 20:15, 60 minutes
+//       allowed and left, 2048 K a day, conference 0 joined and scanned,
+//       minute adjustment 0, no language extension (zeros, so the door loads
+//       plain VALTEXT), the full name, node 1 (--node), event "04:00"
+//       inactive (--event sets it and makes it active), event not sliding,
+//       memorized message 0, port digit '0' (no port) or '1' with --remote.
+//   USERS.SYS  header, fixed user record, a variable block of 50 bytes and
+//       the bank record. Header: version 145, the caller's record, 10
+//       entries (last-message pointers of 10 conferences) and 5 blocks of 2
+//       bytes (five conference bit maps), application "PCB-VALTREN" version
+//       100 of 55 bytes at the USERS.INF offset below, not yet written.
+//       Fixed record: the caller's fields, day numbers in the door's
+//       day-number form.
+//   USERS      N records, the host's user records; names "FIRST LAST" in
+//       capitals, blank-padded; dates "YYMMDD"; byte counters as BASIC
+//       (MBF) reals.
+//   USERS.INF  header (version 145, base part of 33 bytes, 2 applications,
+//       records of 128 bytes), then two directory entries: "PCB-ONELINER"
+//       (40 bytes behind the base part) and then "PCB-VALTREN" (55 bytes
+//       after that), then N user records.
+//   PCBNDX.A .. PCBNDX.Z  one entry per user, ascending by the blank-padded
+//       name compared as unsigned bytes; a name is filed under its first
+//       letter (up to "A" in A, from "Z" on in Z). Record numbers are
+//       unsigned 16-bit; users past record 65535 cannot be indexed and are
+//       left out of the index (counted on stderr).
 //   PCBOARD.DAT  180 lines, CR LF; line 28 = DIR/host/ (the index
 //       directory, ending in "/" because the manager joins "PCBNDX." to it
 //       as written), line 29 = DIR/host/USERS, line 180 = DIR/host/USERS.INF.
@@ -83,14 +76,21 @@ namespace fs = std::filesystem;
 
 constexpr const char* usage_text =
     "Usage: valtren-sample DIR [--users N] [--remote] [--node N] [--seed S]\n"
-    "                          [--event HH:MM] [--text-dir DIR]\n"
+    "                          [--event HH:MM] [--text-dir DIR] [--old-config]\n"
+    "                          [--no-conference-data] [--no-bank-record]\n"
+    "                          [--bank-entry-only]\n"
     "Writes a sample PCBoard host (DIR/host) and bank directory (DIR/door).\n"
     "  --users N       users on the board (default 25, at most 1000000)\n"
     "  --remote        a caller on a modem line instead of the local console\n"
     "  --node N        node number in PCBOARD.SYS (default 1)\n"
     "  --seed S        seed of the generated users (default 1993)\n"
     "  --event HH:MM   an active, non-sliding host event at that time\n"
-    "  --text-dir DIR  where VALTEXT and the display files are taken from\n";
+    "  --text-dir DIR  where VALTEXT and the display files are taken from\n"
+    "Boards that are not quite right, to try the programs' answers:\n"
+    "  --old-config          VALTREN.CFG in the older 15-level layout (for valconv)\n"
+    "  --no-conference-data  USERS.SYS without its variable block\n"
+    "  --no-bank-record      USERS.SYS ending before the bank record\n"
+    "  --bank-entry-only     USERS.INF listing the bank's application alone\n";
 
 constexpr const char* sample_texts[] = {"VALTEXT", "WELCOME", "WELCOMEG", "LOCKOUT",
                                         "LOCKOUTG", "LVLMIS", "LVLMISG", "EVENT",
@@ -101,6 +101,8 @@ struct Options {
   long users = 25;
   uint64_t seed = 1993;
   CallSettings call;
+  Variants variants;
+  bool old_config = false;
   fs::path text_dir;
 };
 
@@ -150,6 +152,14 @@ int parse_options(int argc, char** argv, Options& o) {
       return -1;
     } else if (a == "--remote") {
       o.call.remote = true;
+    } else if (a == "--old-config") {
+      o.old_config = true;
+    } else if (a == "--no-conference-data") {
+      o.variants.no_conference_data = true;
+    } else if (a == "--no-bank-record") {
+      o.variants.no_bank_record = true;
+    } else if (a == "--bank-entry-only") {
+      o.variants.bank_entry_only = true;
     } else if (a == "--users" || a == "--node" || a == "--seed") {
       const char* v = value(argv[i]);
       if (!v) return 2;
@@ -226,6 +236,22 @@ ConfigRecord make_config(const std::string& host_dir) {
   return c;
 }
 
+// The same rows and directory in the older 15-row layout: rows past 14 and
+// directory characters past 33 do not fit it.
+Bytes old_config_bytes(const ConfigRecord& c) {
+  const auto& f = old_config_fields;
+  Bytes b(OldConfigRecord::size, 0);
+  for (std::size_t i = 0; i < OldConfigRecord::rows; ++i) {
+    store(b, f.security_levels[i], c.security_levels[i]);
+    store(b, f.max_minutes_per_day[i], c.max_minutes_per_day[i]);
+    store(b, f.max_minutes_to_store[i], c.max_minutes_to_store[i]);
+    store(b, f.max_bytes_per_day[i], c.max_bytes_per_day[i]);
+    store(b, f.max_bytes_to_store[i], c.max_bytes_to_store[i]);
+  }
+  store(b, f.pcboard_dir, std::string_view(c.pcboard_dir.data(), f.pcboard_dir.width));
+  return b;
+}
+
 // The host's limits on the paths the manager reads back.
 void warn_about_lengths(const std::string& host_dir) {
   if (host_dir.size() > 31)
@@ -257,9 +283,10 @@ int generate(const Options& o) {
   const uint32_t caller_record = std::min<uint32_t>(3, count);
   PeopleFactory factory(o.seed);
   std::unordered_set<std::string> used{sample_caller().name, sample_sysop().name};
-  Bytes users(std::size_t{count} * users_record_size);
-  Bytes inf(inf_records_start + std::size_t{count} * inf_record_size, 0);
-  put_inf_header(inf);
+  Bytes users(std::size_t{count} * users_file::size);
+  const std::size_t records_start = inf_records_start(o.variants);
+  Bytes inf(records_start + std::size_t{count} * inf_record_size, 0);
+  put_inf_header(inf, o.variants);
   std::vector<std::string> names;
   names.reserve(count);
   SampleUser caller = sample_caller();
@@ -274,25 +301,28 @@ int generate(const Options& o) {
       u = factory.make_user(factory.unique_name(used));
     }
     std::size_t k = record - 1;
-    put_users_record(std::span<uint8_t>(users).subspan(k * users_record_size, users_record_size),
+    put_users_record(std::span<uint8_t>(users).subspan(k * users_file::size, users_file::size),
                      u, record);
     put_inf_record(
-        std::span<uint8_t>(inf).subspan(inf_records_start + k * inf_record_size, inf_record_size),
+        std::span<uint8_t>(inf).subspan(records_start + k * inf_record_size, inf_record_size),
         u);
     names.push_back(u.name);
   }
 
   IndexFiles index = make_index_files(names);
   bool ok = write_file(host / "PCBOARD.SYS", make_pcboard_sys(caller, caller_record, o.call)) &&
-            write_file(host / "USERS.SYS", make_users_sys(caller, caller_record)) &&
+            write_file(host / "USERS.SYS", make_users_sys(caller, caller_record, o.variants)) &&
             write_file(host / "USERS", users) && write_file(host / "USERS.INF", inf) &&
             write_file(host / "PCBOARD.DAT", make_pcboard_dat(host_dir));
   for (int l = 0; ok && l < 26; ++l)
     ok = write_file(host / (std::string("PCBNDX.") + char('A' + l)), index.files[l]);
   if (!ok) return 1;
 
-  ConfigBytes cfg = store_config_record(make_config(host_dir));
-  if (!write_file(door / "VALTREN.CFG", cfg.data(), cfg.size())) return 1;
+  const ConfigRecord config = make_config(host_dir);
+  const ConfigBytes cfg = store_config_record(config);
+  if (!(o.old_config ? write_file(door / "VALTREN.CFG", old_config_bytes(config))
+                     : write_file(door / "VALTREN.CFG", cfg.data(), cfg.size())))
+    return 1;
   for (const char* name : sample_texts) {
     fs::copy_file(o.text_dir / name, door / name, fs::copy_options::overwrite_existing, ec);
     if (ec) {

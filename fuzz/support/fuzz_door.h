@@ -1,7 +1,7 @@
-// The door's state for one fuzz input: a cell screen, an empty keyboard, a
+// The door's call for one fuzz input: a cell screen, an empty keyboard, a
 // test clock and no caller's line, so nothing leaves the process.
 #pragma once
-#include "door/door_state.h"
+#include "door/door_call.h"
 #include "platform/cell_screen.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -12,11 +12,11 @@ struct FuzzDoor {
   CellScreen screen;
   ScriptedKeyboard keys;
   TestClock clock;
-  DoorState state{screen, keys, clock};
+  DoorCall call{screen, keys, clock};
 
   FuzzDoor() {
-    state.minutes_left = 60;
-    state.time_end = clock.now() + 3600;
+    call.figures.minutes_left = 60;
+    call.figures.time_end = clock.now() + 3600;
   }
 };
 

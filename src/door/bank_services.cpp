@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "door/call_devices.h"
+#include "door/call_figures.h"
 #include "door/call_guards.h"
 #include "door/caller_input.h"
 #include "door/caller_output.h"
 #include "door/display_files.h"
-#include "door/door_state.h"
+#include "door/door_texts.h"
 #include "door/host_files.h"
+#include "door/host_images.h"
+#include "door/prompt_text.h"
 #include "platform/clock.h"
 #include "records/text_to_number.h"
 
@@ -27,38 +31,35 @@ int32_t sub32(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-struct Limits {
-  int16_t minutes_per_day, minutes_to_store;
-  int32_t bytes_per_day, bytes_to_store;
+// The parts of the call one service works on.
+struct Teller {
+  CallDevices& io;
+  HostImages& host;
+  CallFigures& figures;
+  const DoorTexts& texts;
 };
 
-Limits limits_of(const DoorState& state) {
-  int row = state.level_row < ConfigRecord::rows ? state.level_row : 0;
-  const ConfigRecord& c = state.config;
-  return {c.max_minutes_per_day[row], c.max_minutes_to_store[row], c.max_bytes_per_day[row],
-          c.max_bytes_to_store[row]};
+void show_line(Teller& t, PromptLine line) { show_prompt(t.io, t.texts, line); }
+void new_line(Teller& t) { new_line(t.io, t.figures); }
+void pause_prompt(Teller& t) { pause_prompt(t.io, t.figures, t.texts); }
+
+// The prompt line, a blank, and an answer of max_chars read as a number.
+int64_t ask_amount(Teller& t, PromptLine line, int max_chars) {
+  show_line(t, line);
+  say(t.io, " ");
+  return text_to_number(read_line(t.io, t.figures, max_chars));
 }
 
-void show_line(DoorState& state, int k) { say(state, prompt_line(state, k)); }
-
-// Prompt line k, a blank, and an answer of max_chars read as a number.
-int64_t ask_amount(DoorState& state, int k, int max_chars) {
-  show_line(state, k);
-  say(state, " ");
-  read_line(state, max_chars);
-  return text_to_number(state.input_line);
+void refuse(Teller& t, PromptLine line) {
+  show_line(t, line);
+  pause_prompt(t);
 }
 
-void refuse(DoorState& state, int k) {
-  show_line(state, k);
-  pause_prompt(state);
-}
-
-// Offers up to `most` bytes through prompt line k; the amount asked for,
+// Offers up to `most` bytes through the prompt line; the amount asked for,
 // cut to `most`.
-int32_t ask_bytes(DoorState& state, int k, int32_t most) {
-  state.last_bytes = most;
-  auto n = static_cast<int32_t>(ask_amount(state, k, 9));
+int32_t ask_bytes(Teller& t, PromptLine line, int32_t most) {
+  t.figures.last_bytes = most;
+  auto n = static_cast<int32_t>(ask_amount(t, line, 9));
   return n > most ? most : n;
 }
 
@@ -69,270 +70,260 @@ constexpr int64_t max16 = INT16_MAX, min16 = INT16_MIN, max32 = INT32_MAX, min32
 
 // What a transaction changes in memory, as it was before the change.
 struct Before {
-  HostImages images;
-  int16_t minutes_adjust, minutes_left, last_minutes;
-  int32_t last_bytes;
+  std::array<uint8_t, 128> pcboard_sys;
+  std::array<uint8_t, 40> users_header;
+  std::array<uint8_t, 218> users_record;
+  CallFigures figures;
 };
 
-Before before_change(const DoorState& state) {
-  return {host_images(state), state.minutes_adjust, state.minutes_left, state.last_minutes,
-          state.last_bytes};
+Before before_change(const Teller& t) {
+  return {t.host.pcboard_sys, t.host.users_header, t.host.users_record, t.figures};
 }
 
 // The change written in the order given. When a write fails, what was
 // written is put back (and the sysop told why), memory returns to `before`
 // and the caller is told that nothing was changed; false then.
-bool commit(DoorState& state, const Before& before, std::initializer_list<HostPart> order) {
-  if (write_host_parts(state, order)) return true;
-  restore_host_images(state, before.images);
-  state.minutes_adjust = before.minutes_adjust;
-  state.minutes_left = before.minutes_left;
-  state.last_minutes = before.last_minutes;
-  state.last_bytes = before.last_bytes;
-  say_nothing_changed(state);
+bool commit(Teller& t, const Before& before, std::initializer_list<HostPart> order) {
+  if (write_host_parts(t.io, t.figures, t.host, order)) return true;
+  t.host.pcboard_sys = before.pcboard_sys;
+  t.host.users_header = before.users_header;
+  t.host.users_record = before.users_record;
+  t.figures = before.figures;
+  say_nothing_changed(t.io, t.figures);
   return false;
 }
 
-// A completed byte transaction: line k with the amount moved.
-void confirm_bytes(DoorState& state, int k, int32_t n) {
-  new_line(state);
-  state.last_bytes = n;
-  show_line(state, k);
-  pause_prompt(state);
+// A completed byte transaction: its line with the amount moved.
+void confirm_bytes(Teller& t, PromptLine line, int32_t n) {
+  new_line(t);
+  t.figures.last_bytes = n;
+  show_line(t, line);
+  pause_prompt(t);
 }
 
 }  // namespace
 
-int32_t bytes_left_today(const DoorState& state) {
-  int32_t allowance = static_cast<int32_t>(static_cast<uint32_t>(daily_allowance(state)) * 1024u);
-  return sub32(allowance, bytes_downloaded_today(state));
-}
-
-int minutes_to_event(DoorState& state) {
-  std::tm local = state.clock.local_now();
+int minutes_to_event(CallDevices& io, const CallFigures& figures) {
+  std::tm local = io.clock.local_now();
   int now = local.tm_hour * 60 + local.tm_min;
-  if (now > state.event_minute) return 1440 - now + state.event_minute;
-  return state.event_minute - now;
+  if (now > figures.event_minute) return 1440 - now + figures.event_minute;
+  return figures.event_minute - now;
 }
 
-void pause_prompt(DoorState& state) {
-  new_line(state);
-  new_line(state);
-  show_line(state, 51);
-  say(state, " ");
-  read_line(state, 1);
-  new_line(state);
-}
-
-void store_time(DoorState& state) {
-  Limits lim = limits_of(state);
-  BankRecord& bank = state.bank;
-  auto n = static_cast<int16_t>(ask_amount(state, 32, 5));
-  new_line(state);
-  new_line(state);
-  if (n > state.minutes_left) return refuse(state, 33);
+void store_time(CallDevices& io, HostImages& host, CallFigures& figures, const DoorTexts& texts) {
+  Teller t{io, host, figures, texts};
+  const LevelLimits& lim = figures.limits;
+  BankRecord& bank = figures.bank;
+  auto n = static_cast<int16_t>(ask_amount(t, PromptLine::store_time_amount, 5));
+  new_line(t);
+  new_line(t);
+  if (n > figures.minutes_left) return refuse(t, PromptLine::store_time_more_than_left);
   if (n < 1) return;
   int16_t room = add16(lim.minutes_to_store, -bank.time_balance);
   // The host's adjustment word falls by n as well; it must not wrap.
-  room = static_cast<int16_t>(std::min<int64_t>(room, room_down(host_minute_adjust(state), min16)));
-  if (room <= 0) return refuse(state, 35);
+  room = static_cast<int16_t>(std::min<int64_t>(room, room_down(host_minute_adjust(host), min16)));
+  if (room <= 0) return refuse(t, PromptLine::store_time_account_full);
   if (n > room) n = room;
-  Before before = before_change(state);
+  Before before = before_change(t);
   bank.time_stored_today = add16(bank.time_stored_today, n);
   bank.time_balance = add16(bank.time_balance, n);
-  state.minutes_adjust = add16(state.minutes_adjust, -n);
-  set_host_minute_adjust(state, add16(host_minute_adjust(state), -n));
-  state.last_minutes = n;
-  bank.date_time_stored = state.today;
+  figures.minutes_adjust = add16(figures.minutes_adjust, -n);
+  set_host_minute_adjust(host, add16(host_minute_adjust(host), -n));
+  figures.last_minutes = n;
+  bank.date_time_stored = figures.today;
   // The call is shortened before the account gains: a crash between the
   // two files costs the caller the minutes but never creates any.
-  if (!commit(state, before, {HostPart::pcboard_sys, HostPart::user_record, HostPart::bank_record}))
-    return pause_prompt(state);
+  if (!commit(t, before, {HostPart::pcboard_sys, HostPart::user_record, HostPart::bank_record}))
+    return pause_prompt(t);
   // Line 34 only once the minutes are safe, while the minutes left still
   // show their value from before the store.
-  show_line(state, 34);
-  pause_prompt(state);
+  show_line(t, PromptLine::store_time_done);
+  pause_prompt(t);
 }
 
-void withdraw_time(DoorState& state) {
-  Limits lim = limits_of(state);
-  BankRecord& bank = state.bank;
-  new_line(state);
+void withdraw_time(CallDevices& io, HostImages& host, CallFigures& figures, const DoorTexts& texts) {
+  Teller t{io, host, figures, texts};
+  const LevelLimits& lim = figures.limits;
+  BankRecord& bank = figures.bank;
+  new_line(t);
   if (bank.time_balance < 1) {
     bank.time_balance = 0;
-    return refuse(state, 36);
+    return refuse(t, PromptLine::withdraw_time_account_empty);
   }
-  if (lim.minutes_per_day <= bank.time_used_today) return refuse(state, 37);
+  if (lim.minutes_per_day <= bank.time_used_today) return refuse(t, PromptLine::withdraw_time_day_used);
   int32_t avail = std::min<int32_t>(lim.minutes_per_day, bank.time_balance);
-  bool guarded = event_active(state) && !event_slides(state);
+  bool guarded = event_active(host) && !event_slides(host);
   if (guarded) {
-    int to_event = minutes_to_event(state);
-    if (state.minutes_left + avail > to_event) {
-      avail = to_event - state.minutes_left;
+    int to_event = minutes_to_event(io, figures);
+    if (figures.minutes_left + avail > to_event) {
+      avail = to_event - figures.minutes_left;
       if (avail < 1) {
-        show_display_file(state, "EVENT");
-        pause_prompt(state);
-        new_line(state);
+        show_display_file(io, figures, texts, "EVENT");
+        pause_prompt(t);
+        new_line(t);
         return;
       }
-      show_line(state, 38);
-      pause_prompt(state);
-      new_line(state);
-      new_line(state);
+      show_line(t, PromptLine::withdraw_time_cut_by_event);
+      pause_prompt(t);
+      new_line(t);
+      new_line(t);
     }
   }
   // Every 16-bit count the withdrawal raises keeps below 32767: the minutes
   // left would otherwise wrap negative and end the call as out of time. The
   // amount offered is cut rather than the counts widened, because the host
   // takes the call's length back through a 16-bit word.
-  int64_t most = std::min({room_up(state.minutes_left, max16), room_up(state.minutes_adjust, max16),
-                           room_up(host_minute_adjust(state), max16),
+  int64_t most = std::min({room_up(figures.minutes_left, max16), room_up(figures.minutes_adjust, max16),
+                           room_up(host_minute_adjust(host), max16),
                            room_up(bank.time_used_today, max16)});
   avail = static_cast<int32_t>(std::min<int64_t>(avail, most));
-  state.last_minutes = static_cast<int16_t>(avail);
-  auto n = static_cast<int16_t>(ask_amount(state, 39, 5));
+  figures.last_minutes = static_cast<int16_t>(avail);
+  auto n = static_cast<int16_t>(ask_amount(t, PromptLine::withdraw_time_amount, 5));
   if (n > avail) n = static_cast<int16_t>(avail);
   if (n < 1) return;
-  if (guarded && minutes_to_event(state) < n) {
-    new_line(state);
-    new_line(state);
-    return refuse(state, 40);
+  if (guarded && minutes_to_event(io, figures) < n) {
+    new_line(t);
+    new_line(t);
+    return refuse(t, PromptLine::withdraw_time_past_event);
   }
-  Before before = before_change(state);
-  state.minutes_adjust = add16(state.minutes_adjust, n);
-  state.last_minutes = n;
+  Before before = before_change(t);
+  figures.minutes_adjust = add16(figures.minutes_adjust, n);
+  figures.last_minutes = n;
   bank.time_used_today = add16(bank.time_used_today, n);
   bank.time_balance = add16(bank.time_balance, -n);
-  set_host_minute_adjust(state, add16(host_minute_adjust(state), n));
-  bank.date_time_used = state.today;
+  set_host_minute_adjust(host, add16(host_minute_adjust(host), n));
+  bank.date_time_used = figures.today;
   // The account pays before the call is lengthened.
-  if (!commit(state, before, {HostPart::bank_record, HostPart::user_record, HostPart::pcboard_sys}))
-    return pause_prompt(state);
-  check_time_limit(state);
+  if (!commit(t, before, {HostPart::bank_record, HostPart::user_record, HostPart::pcboard_sys}))
+    return pause_prompt(t);
+  check_time_limit(io, figures);
 }
 
-void withdraw_bytes(DoorState& state) {
-  Limits lim = limits_of(state);
-  BankRecord& bank = state.bank;
+void withdraw_bytes(CallDevices& io, HostImages& host, CallFigures& figures, const DoorTexts& texts) {
+  Teller t{io, host, figures, texts};
+  const LevelLimits& lim = figures.limits;
+  BankRecord& bank = figures.bank;
   if (bank.bytes_balance < 1) {
     bank.bytes_balance = 0;
-    return refuse(state, 41);
+    return refuse(t, PromptLine::withdraw_bytes_account_empty);
   }
-  if (lim.bytes_per_day <= bank.bytes_used_today) return refuse(state, 42);
+  if (lim.bytes_per_day <= bank.bytes_used_today) return refuse(t, PromptLine::withdraw_bytes_day_used);
   int32_t avail = lim.bytes_per_day > bank.bytes_balance
                       ? bank.bytes_balance
                       : sub32(lim.bytes_per_day, bank.bytes_used_today);
   // Neither today's withdrawn count nor the downloaded count may wrap.
   avail = static_cast<int32_t>(std::min({int64_t{avail}, room_up(bank.bytes_used_today, max32),
-                                         room_down(bytes_downloaded_today(state), min32)}));
-  if (avail < 1) return refuse(state, 43);
-  int32_t n = ask_bytes(state, 44, avail);
+                                         room_down(bytes_downloaded_today(host), min32)}));
+  if (avail < 1) return refuse(t, PromptLine::withdraw_bytes_none_allowed);
+  int32_t n = ask_bytes(t, PromptLine::withdraw_bytes_amount, avail);
   if (n < 1) return;
-  Before before = before_change(state);
+  Before before = before_change(t);
   bank.bytes_balance = sub32(bank.bytes_balance, n);
   bank.bytes_used_today = add32(bank.bytes_used_today, n);
-  set_bytes_downloaded_today(state, sub32(bytes_downloaded_today(state), n));
-  bank.date_bytes_used = state.today;
+  set_bytes_downloaded_today(host, sub32(bytes_downloaded_today(host), n));
+  bank.date_bytes_used = figures.today;
   // The account pays before today's allowance grows.
-  if (!commit(state, before, {HostPart::bank_record, HostPart::user_record}))
-    return pause_prompt(state);
-  confirm_bytes(state, 45, n);
+  if (!commit(t, before, {HostPart::bank_record, HostPart::user_record}))
+    return pause_prompt(t);
+  confirm_bytes(t, PromptLine::withdraw_bytes_done, n);
 }
 
-void store_bytes(DoorState& state) {
-  Limits lim = limits_of(state);
-  BankRecord& bank = state.bank;
-  new_line(state);
-  if (lim.bytes_to_store <= bank.bytes_balance) return refuse(state, 46);
-  bool unlimited = daily_allowance(state) == 32767;
-  if (!unlimited && bytes_downloaded_today(state) > 0 && bytes_left_today(state) < 1)
-    return refuse(state, 47);
-  int32_t room = unlimited ? 999999999 : bytes_left_today(state);
+void store_bytes(CallDevices& io, HostImages& host, CallFigures& figures, const DoorTexts& texts) {
+  Teller t{io, host, figures, texts};
+  const LevelLimits& lim = figures.limits;
+  BankRecord& bank = figures.bank;
+  new_line(t);
+  if (lim.bytes_to_store <= bank.bytes_balance) return refuse(t, PromptLine::store_bytes_account_full);
+  bool unlimited = daily_allowance(host) == 32767;
+  if (!unlimited && bytes_downloaded_today(host) > 0 && bytes_left_today(host) < 1)
+    return refuse(t, PromptLine::store_bytes_allowance_used);
+  int32_t room = unlimited ? 999999999 : bytes_left_today(host);
   int32_t under_limit = sub32(lim.bytes_to_store, bank.bytes_balance);
   if (under_limit < room) room = under_limit;
   // The count of bytes downloaded today rises by the amount: with an
   // unlimited allowance nothing else keeps it from wrapping negative.
-  room = static_cast<int32_t>(std::min<int64_t>(room, room_up(bytes_downloaded_today(state), max32)));
-  if (room < 1) return refuse(state, 48);
-  int32_t n = ask_bytes(state, 49, room);
-  new_line(state);
+  room = static_cast<int32_t>(std::min<int64_t>(room, room_up(bytes_downloaded_today(host), max32)));
+  if (room < 1) return refuse(t, PromptLine::store_bytes_no_room);
+  int32_t n = ask_bytes(t, PromptLine::store_bytes_amount, room);
+  new_line(t);
   if (n < 1) return;
-  Before before = before_change(state);
+  Before before = before_change(t);
   bank.bytes_balance = add32(bank.bytes_balance, n);
   bank.bytes_stored_today = add32(bank.bytes_stored_today, n);
-  bank.date_bytes_stored = state.today;
-  set_bytes_downloaded_today(state, add32(bytes_downloaded_today(state), n));
+  bank.date_bytes_stored = figures.today;
+  set_bytes_downloaded_today(host, add32(bytes_downloaded_today(host), n));
   // Today's allowance shrinks before the account gains.
-  if (!commit(state, before, {HostPart::user_record, HostPart::bank_record}))
-    return pause_prompt(state);
-  confirm_bytes(state, 50, n);
+  if (!commit(t, before, {HostPart::user_record, HostPart::bank_record}))
+    return pause_prompt(t);
+  confirm_bytes(t, PromptLine::store_bytes_done, n);
 }
 
-void show_statement(DoorState& state) {
-  Limits lim = limits_of(state);
-  const BankRecord& bank = state.bank;
-  new_line(state);
-  new_line(state);
+void show_statement(CallDevices& io, HostImages& host, CallFigures& figures, const DoorTexts& texts) {
+  Teller t{io, host, figures, texts};
+  const LevelLimits& lim = figures.limits;
+  const BankRecord& bank = figures.bank;
+  new_line(t);
+  new_line(t);
   if (lim.bytes_to_store > 0) {
-    int32_t today = bytes_downloaded_today(state);
-    show_line(state, 1);
-    sayf(state, " %10ld", static_cast<long>(today > 0 ? today : 0));
-    new_line(state);
-    show_line(state, 2);
-    sayf(state, " %10ld", static_cast<long>(total_bytes_downloaded(state)));
-    new_line(state);
-    new_line(state);
-    show_line(state, 3);
-    if (daily_allowance(state) == 32767)
-      say(state, " Unlimited");
+    int32_t today = bytes_downloaded_today(host);
+    show_line(t, PromptLine::bytes_downloaded_today);
+    sayf(io, " %10ld", static_cast<long>(today > 0 ? today : 0));
+    new_line(t);
+    show_line(t, PromptLine::bytes_downloaded_in_all);
+    sayf(io, " %10ld", static_cast<long>(total_bytes_downloaded(host)));
+    new_line(t);
+    new_line(t);
+    show_line(t, PromptLine::bytes_left_today);
+    if (daily_allowance(host) == 32767)
+      say(io, " Unlimited");
     else
-      sayf(state, " %10ld", static_cast<long>(bytes_left_today(state)));
-    new_line(state);
-    new_line(state);
-    show_line(state, 4);
-    sayf(state, " %9ld ", static_cast<long>(lim.bytes_to_store));
-    show_line(state, 5);
-    new_line(state);
-    show_line(state, 6);
-    sayf(state, " %9ld", static_cast<long>(bank.bytes_balance));
-    new_line(state);
-    show_line(state, 7);
-    sayf(state, " %9ld ", static_cast<long>(lim.bytes_per_day));
-    show_line(state, 8);
-    new_line(state);
-    show_line(state, 9);
-    sayf(state, " %9ld", static_cast<long>(bank.bytes_used_today));
-    new_line(state);
-    show_line(state, 10);
-    sayf(state, " %s", date_string(bank.date_bytes_stored).c_str());
+      sayf(io, " %10ld", static_cast<long>(bytes_left_today(host)));
+    new_line(t);
+    new_line(t);
+    show_line(t, PromptLine::byte_account_limit);
+    sayf(io, " %9ld ", static_cast<long>(lim.bytes_to_store));
+    show_line(t, PromptLine::byte_account_limit_unit);
+    new_line(t);
+    show_line(t, PromptLine::byte_balance);
+    sayf(io, " %9ld", static_cast<long>(bank.bytes_balance));
+    new_line(t);
+    show_line(t, PromptLine::bytes_per_day_limit);
+    sayf(io, " %9ld ", static_cast<long>(lim.bytes_per_day));
+    show_line(t, PromptLine::bytes_per_day_limit_unit);
+    new_line(t);
+    show_line(t, PromptLine::bytes_withdrawn_today);
+    sayf(io, " %9ld", static_cast<long>(bank.bytes_used_today));
+    new_line(t);
+    show_line(t, PromptLine::date_bytes_stored);
+    sayf(io, " %s", date_string(bank.date_bytes_stored).c_str());
   }
-  new_line(state);
-  new_line(state);
+  new_line(t);
+  new_line(t);
   if (lim.minutes_to_store > 0) {
-    show_line(state, 11);
-    sayf(state, " %d", state.minutes_left);
-    new_line(state);
-    new_line(state);
-    show_line(state, 12);
-    sayf(state, " %5d ", lim.minutes_to_store);
-    show_line(state, 13);
-    new_line(state);
-    show_line(state, 14);
-    sayf(state, " %5d", bank.time_balance);
-    new_line(state);
-    show_line(state, 15);
-    sayf(state, " %5d ", lim.minutes_per_day);
-    show_line(state, 16);
-    new_line(state);
-    show_line(state, 17);
-    sayf(state, " %5d", bank.time_used_today);
-    new_line(state);
-    show_line(state, 18);
-    sayf(state, " %s", date_string(bank.date_time_stored).c_str());
+    show_line(t, PromptLine::minutes_left_in_call);
+    sayf(io, " %d", figures.minutes_left);
+    new_line(t);
+    new_line(t);
+    show_line(t, PromptLine::time_account_limit);
+    sayf(io, " %5d ", lim.minutes_to_store);
+    show_line(t, PromptLine::time_account_limit_unit);
+    new_line(t);
+    show_line(t, PromptLine::time_balance);
+    sayf(io, " %5d", bank.time_balance);
+    new_line(t);
+    show_line(t, PromptLine::minutes_per_day_limit);
+    sayf(io, " %5d ", lim.minutes_per_day);
+    show_line(t, PromptLine::minutes_per_day_limit_unit);
+    new_line(t);
+    show_line(t, PromptLine::minutes_withdrawn_today);
+    sayf(io, " %5d", bank.time_used_today);
+    new_line(t);
+    show_line(t, PromptLine::date_time_stored);
+    sayf(io, " %s", date_string(bank.date_time_stored).c_str());
   }
-  pause_prompt(state);
-  new_line(state);
-  new_line(state);
+  pause_prompt(t);
+  new_line(t);
+  new_line(t);
 }
 
 }  // namespace valtren

@@ -1,23 +1,27 @@
-// The five bank services of the menu (store and withdraw minutes and bytes,
-// the statement) and the pause between screens.
+// The five bank services of the menu: store and withdraw minutes and bytes,
+// and the statement.
 #pragma once
 #include <cstdint>
 
 namespace valtren {
 
-struct DoorState;
+struct CallDevices;
+struct CallFigures;
+struct DoorTexts;
+struct HostImages;
 
-void store_time(DoorState& state);
-void withdraw_time(DoorState& state);
-void store_bytes(DoorState& state);
-void withdraw_bytes(DoorState& state);
-void show_statement(DoorState& state);
-// Two line ends, line 51, a blank, a one-key answer, a line end.
-void pause_prompt(DoorState& state);
+// Each runs one menu command to the end, with its prompts, refusals and
+// pauses; a transaction writes the host files before it confirms.
+void store_time(CallDevices& io, HostImages& host, CallFigures& figures, const DoorTexts& texts);
+void withdraw_time(CallDevices& io, HostImages& host, CallFigures& figures,
+                   const DoorTexts& texts);
+void store_bytes(CallDevices& io, HostImages& host, CallFigures& figures, const DoorTexts& texts);
+void withdraw_bytes(CallDevices& io, HostImages& host, CallFigures& figures,
+                    const DoorTexts& texts);
+void show_statement(CallDevices& io, HostImages& host, CallFigures& figures,
+                    const DoorTexts& texts);
 
-// Daily allowance x 1024 - downloaded today, in 32 bits.
-int32_t bytes_left_today(const DoorState& state);
 // Minutes from now (local clock) until the host's event.
-int minutes_to_event(DoorState& state);
+int minutes_to_event(CallDevices& io, const CallFigures& figures);
 
 }  // namespace valtren

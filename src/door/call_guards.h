@@ -1,31 +1,53 @@
-// The guards around every key and every line end: the call's time limit,
-// the caller's carrier and the end signals. Each ends the call itself.
+// The guards around every key, every byte and every wait for output: the
+// call's time limit, the caller's carrier and the end signals, and the
+// writers and waits they run in. Each guard ends the call itself, with the
+// words of its way out, through end_call.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 namespace valtren {
 
-struct DoorState;
+struct CallDevices;
+struct CallFigures;
 
 // minutes_left from the clock; "Time Limit Exceeded!!" and the end of the
 // call once it is below zero. Acts on a pending end signal first.
-void check_time_limit(DoorState& state);
+void check_time_limit(CallDevices& io, CallFigures& figures);
 // "Carrier Lost..." and the end of the call when the caller's line dropped.
 // Acts on a pending end signal first.
-void check_carrier(DoorState& state);
+void check_carrier(CallDevices& io, CallFigures& figures);
 // Acts on a pending end signal: SIGHUP (the line, or whoever held it, went
 // away) ends the call as a carrier loss; SIGTERM and SIGINT end it in order
 // with status 128 + the signal. Nothing more is written to the host files
 // either way. Run only where a guard or a wait runs, never between the
 // writes of a transaction.
-void check_end_signal(DoorState& state);
+void check_end_signal(CallDevices& io, CallFigures& figures);
 // The carrier-loss ending, whatever the line says: "Carrier Lost..." on the
-// local screen, the return to the host, status 0.
-[[noreturn]] void end_as_carrier_loss(DoorState& state);
+// local screen, the steps of the return to the host, status 0.
+[[noreturn]] void end_as_carrier_loss(CallDevices& io, CallFigures& figures);
 
-// (time_end - now) / 60 truncated toward zero, plus minutes_adjust, in 16 bits.
-int16_t minutes_left_at(const DoorState& state, int64_t now);
-// Milliseconds until minutes_left next changes (at least 1000).
-int64_t ms_until_minute_change(const DoorState& state, int64_t now);
+// Text to the local screen, then to the line byte by byte with both call
+// guards and input purged before each byte.
+void send_raw(CallDevices& io, CallFigures& figures, std::string_view text);
+// send_raw of "\r\n".
+void new_line(CallDevices& io, CallFigures& figures);
+// new_line as chat needs it: the guards run, but nothing the caller typed
+// ahead is thrown away.
+void chat_new_line(CallDevices& io, CallFigures& figures);
+
+// Sends what is queued and waits until it has left, with the guards of a
+// wait: an end signal, the carrier and the time limit are acted on, and a
+// sysop's function key pressed meanwhile runs at once (a typed character
+// stays for the next read). Output that stands still for the stall time
+// (--stall-minutes) ends the call as a carrier loss; so does the time limit
+// passing while output stands still.
+void flush_output(CallDevices& io, CallFigures& figures);
+// flush_output once much is queued: where the door may wait (a line end,
+// a byte of chat), so output never runs far ahead of the caller.
+void drain_backed_up_output(CallDevices& io, CallFigures& figures);
+// Shows the local screen on the terminal when there is one (only what
+// changed) and sends buffered caller output.
+void refresh_local(CallDevices& io, CallFigures& figures);
 
 }  // namespace valtren

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <string>
 
+#include "door/call_devices.h"
+#include "door/call_figures.h"
 #include "door/call_guards.h"
-#include "door/caller_output.h"
 #include "door/door_port.h"
-#include "door/door_state.h"
-#include "door/sysop_keys.h"
+#include "door/time_limit.h"
 #include "platform/caller_link.h"
 #include "platform/cell_screen.h"
 #include "platform/clock.h"
@@ -23,179 +23,132 @@
 namespace valtren {
 namespace {
 
-constexpr uint8_t enter = 13, escape = 27, backspace = 8, bell = 7;
-
-// What the screens show of a typed character.
-char shown(uint8_t key, Echo echo) { return echo == Echo::masked ? '*' : static_cast<char>(key); }
-
-// handle_local_key with the echo of a local-mode character chosen.
-void take_local_key(DoorState& state, uint16_t key, Echo echo) {
+// handle_local_key with the echo of a local-mode character chosen; the
+// key's character, 0 for an extended key.
+uint8_t take_local_key(CallDevices& io, CallFigures& figures, uint16_t key, Echo echo) {
   const auto c = static_cast<uint8_t>(key & 0xFF);
   if (c == 0) {
-    dispatch_sysop_key(state, key);
-    state.last_key = 0;
+    if (io.function_keys) io.function_keys->run_in_answer(key);
   } else {
-    check_time_limit(state);
-    if (state.local_mode) {
-      if (c != enter && c != backspace) state.screen.put_char(static_cast<uint8_t>(shown(c, echo)));
+    check_time_limit(io, figures);
+    if (io.local_mode) {
+      if (auto shown = local_key_echo(c, echo)) io.screen.put_char(static_cast<uint8_t>(*shown));
     } else {
-      purge_transmit(state);
-      purge_receive(state);
+      purge_transmit(io);
+      purge_receive(io);
     }
-    state.last_key = c;
   }
-  check_time_limit(state);
+  check_time_limit(io, figures);
+  return c;
 }
 
-void read_line_remote(DoorState& state, int max_chars, Echo echo) {
-  check_time_limit(state);
-  check_carrier(state);
-  purge_transmit(state);
-  purge_receive(state);
+// Each kind of key meets the guards in its own order before its echo.
+void guard_key(CallDevices& io, CallFigures& figures, KeyKind kind) {
+  check_time_limit(io, figures);
+  check_carrier(io, figures);
+  if (kind == KeyKind::erase) {
+    check_time_limit(io, figures);
+    check_carrier(io, figures);
+  } else {
+    check_carrier(io, figures);
+    check_time_limit(io, figures);
+  }
+}
+
+std::string read_line_remote(CallDevices& io, CallFigures& figures, int max_chars, Echo echo) {
+  check_time_limit(io, figures);
+  check_carrier(io, figures);
+  purge_transmit(io);
+  purge_receive(io);
   std::string answer;
   for (;;) {
-    check_time_limit(state);
+    check_time_limit(io, figures);
     uint8_t key = 0;
     bool had_input = false;
-    if (state.keyboard.key_waiting()) {
-      check_time_limit(state);
-      purge_transmit(state);
-      purge_receive(state);
-      take_local_key(state, state.keyboard.read_key(), echo);
-      key = state.last_key;
-      state.screen.set_attribute(0x0F);
-      check_carrier(state);
+    if (io.keyboard.key_waiting()) {
+      check_time_limit(io, figures);
+      purge_transmit(io);
+      purge_receive(io);
+      key = take_local_key(io, figures, io.keyboard.read_key(), echo);
+      io.screen.set_attribute(0x0F);
+      check_carrier(io, figures);
       had_input = true;
     } else {
-      check_time_limit(state);
-      key = receive_byte(state);
-      check_carrier(state);
+      check_time_limit(io, figures);
+      key = receive_byte(io);
+      check_carrier(io, figures);
       had_input = key != 0;
     }
-    check_time_limit(state);
+    check_time_limit(io, figures);
     if (key == 0) {
-      if (!had_input) wait_for_key(state);
+      if (!had_input) wait_for_key(io, figures);
       continue;
     }
-    if (key == enter || key == escape) break;
-    check_time_limit(state);
-    check_carrier(state);
-    char c = static_cast<char>(key);
-    if (key == backspace) {
-      check_time_limit(state);
-      check_carrier(state);
-      if (!answer.empty()) {
-        answer.pop_back();
-        state.screen.put_char(backspace);
-        send_bytes(state, std::string_view(&c, 1));
-      }
-    } else if (key >= 32 && key <= 126 && static_cast<int>(answer.size()) < max_chars) {
-      check_carrier(state);
-      check_time_limit(state);
-      char echoed = shown(key, echo);
-      state.screen.put_char(static_cast<uint8_t>(echoed));
-      send_bytes(state, std::string_view(&echoed, 1));
-      answer.push_back(c);
-    } else {
-      check_carrier(state);
-      check_time_limit(state);
-      char b = static_cast<char>(bell);
-      send_bytes(state, std::string_view(&b, 1));
-    }
+    AnswerStep step = edit_answer(answer, key, InputMode::remote, max_chars, echo);
+    if (step.done) break;
+    guard_key(io, figures, step.kind);
+    for (char c : step.to_screen) io.screen.put_char(static_cast<uint8_t>(c));
+    if (!step.to_caller.empty()) send_bytes(io, step.to_caller);
+    answer = std::move(step.answer);
     // A caller who types without reading meets the output's guards here,
     // before the echoes and bells pile up.
-    drain_backed_up_output(state);
+    drain_backed_up_output(io, figures);
   }
-  state.input_line = answer;
-  check_time_limit(state);
+  check_time_limit(io, figures);
+  return answer;
 }
 
-void read_line_local(DoorState& state, int max_chars, Echo echo) {
-  CellScreen& screen = state.screen;
+std::string read_line_local(CallDevices& io, CallFigures& figures, int max_chars, Echo echo) {
+  CellScreen& screen = io.screen;
   uint16_t field = screen.cursor();
   screen.write(std::string(static_cast<std::size_t>(std::max(max_chars, 0)), ' '));
   screen.set_cursor(field);
-  std::string typed;  // position p is typed.size()
-  int p = 0;
-  bool ended_by_enter = false;
-  while (p <= max_chars) {
-    check_time_limit(state);
-    if (!state.keyboard.key_waiting()) {
-      wait_for_key(state);
+  std::string answer;
+  bool done = max_chars < 0;
+  while (!done) {
+    check_time_limit(io, figures);
+    if (!io.keyboard.key_waiting()) {
+      wait_for_key(io, figures);
       continue;
     }
-    take_local_key(state, state.keyboard.read_key(), echo);
-    if (state.last_key == 0) continue;
-    char c = static_cast<char>(state.last_key);
-    typed.resize(static_cast<std::size_t>(p) + 1);
-    typed[p] = c;
-    if (state.last_key == backspace) {
-      check_time_limit(state);
-      if (p > 0) {
-        --p;
-        screen.set_cursor(screen.cursor_row(), screen.cursor_col() - 1);
-        screen.write(" ");
-        screen.set_cursor(screen.cursor_row(), screen.cursor_col() - 1);
-      }
-    } else if (state.last_key == enter) {
-      ended_by_enter = true;
-      break;
-    } else {
-      ++p;
+    const uint8_t key = take_local_key(io, figures, io.keyboard.read_key(), echo);
+    if (key == 0) continue;
+    AnswerStep step = edit_answer(answer, key, InputMode::local, max_chars, echo);
+    if (step.kind == KeyKind::erase) check_time_limit(io, figures);
+    if (step.erase_left) {
+      screen.set_cursor(screen.cursor_row(), screen.cursor_col() - 1);
+      screen.write(" ");
+      screen.set_cursor(screen.cursor_row(), screen.cursor_col() - 1);
     }
+    answer = std::move(step.answer);
+    done = step.done;
   }
-  check_time_limit(state);
-  // Enter ends the answer where it was typed; a key past the field ends it
-  // too, and is not kept.
-  std::size_t length = ended_by_enter ? static_cast<std::size_t>(p)
-                                      : static_cast<std::size_t>(std::max(p - 1, 0));
-  typed.resize(std::min(length, typed.size()));
-  state.input_line = typed;
+  check_time_limit(io, figures);
+  return answer;
 }
 
 }  // namespace
 
-void read_line(DoorState& state, int max_chars, Echo echo) {
-  if (state.local_mode)
-    read_line_local(state, max_chars, echo);
-  else
-    read_line_remote(state, max_chars, echo);
+std::string read_line(CallDevices& io, CallFigures& figures, int max_chars, Echo echo) {
+  return io.local_mode ? read_line_local(io, figures, max_chars, echo)
+                       : read_line_remote(io, figures, max_chars, echo);
 }
 
-void handle_local_key(DoorState& state, uint16_t key) { take_local_key(state, key, Echo::plain); }
-
-void echo_sysop_key(DoorState& state, uint16_t key) {
-  const auto c = static_cast<uint8_t>(key & 0xFF);
-  if (c == 0) {
-    dispatch_sysop_key(state, key, KeyTable::chat);
-  } else if (c == '\r' || c == '\n') {
-    // Not new_line: its purge would drop what the caller is typing.
-    chat_new_line(state);
-  } else {
-    state.screen.put_char(c);
-    if (!state.local_mode) {
-      char ch = static_cast<char>(c);
-      send_bytes(state, std::string_view(&ch, 1));
-    }
-  }
+uint8_t handle_local_key(CallDevices& io, CallFigures& figures, uint16_t key) {
+  return take_local_key(io, figures, key, Echo::plain);
 }
 
-void refresh_local(DoorState& state) {
-  if (state.terminal && !state.terminal->suspended()) state.terminal->draw(state.screen);
-  flush_output(state);
-}
-
-void wait_for_key(DoorState& state, int64_t max_wait_ms) {
-  check_end_signal(state);
-  refresh_local(state);
-  int64_t timeout = std::min(max_wait_ms, ms_until_minute_change(state, state.clock.now()));
-  CallerLink* link = state.local_mode ? nullptr : state.link.get();
+void wait_for_key(CallDevices& io, CallFigures& figures, int64_t max_wait_ms) {
+  check_end_signal(io, figures);
+  refresh_local(io, figures);
+  int64_t timeout = std::min(max_wait_ms, ms_until_minute_change(figures, io.clock.now()));
+  CallerLink* link = io.local_mode ? nullptr : io.link.get();
   // Something to poll means a real wait, whatever the clock; with nothing
   // (a test keyboard in local mode) a test clock moves on instead.
-  bool nothing_to_poll = !link && state.keyboard.wait_fd() < 0;
-  wait_for_input(link, &state.keyboard, static_cast<int>(timeout),
-                 nothing_to_poll ? &state.clock : nullptr);
-  check_end_signal(state);
+  bool nothing_to_poll = !link && io.keyboard.wait_fd() < 0;
+  wait_for_input(link, &io.keyboard, static_cast<int>(timeout),
+                 nothing_to_poll ? &io.clock : nullptr);
+  check_end_signal(io, figures);
 }
 
 }  // namespace valtren

@@ -2,31 +2,27 @@
 // from the line and the local keyboard at once; sysop keys run as they come.
 #pragma once
 #include <cstdint>
+#include <string>
+
+#include "door/answer_editor.h"
 
 namespace valtren {
 
-struct DoorState;
+struct CallDevices;
+struct CallFigures;
 
-// What an answer shows as it is typed: each character itself, or an
-// asterisk for each one, for an answer that must not be seen (a password).
-enum class Echo { plain, masked };
-
-// Reads one answer of at most max_chars characters into input_line. Runs
+// Reads one answer of at most max_chars characters and returns it. Runs
 // both call guards while it waits and may end the call.
-void read_line(DoorState& state, int max_chars, Echo echo = Echo::plain);
-// Routes one local key: extended keys (character 0) to dispatch_sysop_key.
-void handle_local_key(DoorState& state, uint16_t key);
-// A key typed by the sysop during chat, echoed to both sides.
-void echo_sysop_key(DoorState& state, uint16_t key);
+std::string read_line(CallDevices& io, CallFigures& figures, int max_chars,
+                      Echo echo = Echo::plain);
+// Routes one local key: an extended key (character 0) to the sysop's keys,
+// at once. Returns the key's character (last_key), 0 for an extended key.
+uint8_t handle_local_key(CallDevices& io, CallFigures& figures, uint16_t key);
 
 // Blocks (without spinning) until the caller's line or the local keyboard
 // may have input, an end signal comes, or the time limit can next change,
 // at most max_wait_ms. Shows the local screen and waits for buffered output
 // to leave first; acts on an end signal before and after.
-void wait_for_key(DoorState& state, int64_t max_wait_ms = 60000);
-
-// Shows the local screen on the terminal when there is one (only what
-// changed) and sends buffered caller output.
-void refresh_local(DoorState& state);
+void wait_for_key(CallDevices& io, CallFigures& figures, int64_t max_wait_ms = 60000);
 
 }  // namespace valtren

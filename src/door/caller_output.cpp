@@ -8,10 +8,9 @@
 #include <cstdio>
 #include <string>
 
-#include "door/call_guards.h"
+#include "door/call_devices.h"
 #include "door/door_port.h"
-#include "door/door_state.h"
-#include "door/macros.h"
+#include "door/local_screen.h"
 #include "platform/cell_screen.h"
 
 namespace valtren {
@@ -35,6 +34,8 @@ int hex_value(char c) {
 
 bool digit_or_capital(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 
+constexpr std::size_t longest_reach = 20;  // characters searched for a macro's closing '@'
+
 }  // namespace
 
 std::string_view colour_prefix(char foreground) {
@@ -47,34 +48,27 @@ std::string_view colour_suffix(char background) {
   return v < 0 ? std::string_view{} : background_suffixes[v & 7];
 }
 
-void local_write(DoorState& state, std::string_view text) { state.screen.write(text); }
-
-void local_notice(DoorState& state, std::string_view text) {
-  local_write(state, text);
-  state.sysop_notices.emplace_back(text);
-}
-
-void say(DoorState& state, std::string_view text) {
+void say(CallDevices& io, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     char c = text[i];
     if (c != '@') {
-      put_caller_char(state, static_cast<uint8_t>(c));
+      put_caller_char(io, static_cast<uint8_t>(c));
       ++i;
       continue;
     }
     if (i + 1 < text.size() && (text[i + 1] == 'X' || text[i + 1] == 'x')) {
       if (i + 3 < text.size()) {
-        send_colour_code(state, text[i + 2], text[i + 3]);
+        send_colour_code(io, text[i + 2], text[i + 3]);
         i += 4;
       } else {
-        for (; i < text.size(); ++i) put_caller_char(state, static_cast<uint8_t>(text[i]));
+        for (; i < text.size(); ++i) put_caller_char(io, static_cast<uint8_t>(text[i]));
       }
       continue;
     }
-    std::size_t used = expand_macro(state, text.substr(i));
+    std::size_t used = expand_macro(io, text.substr(i));
     if (used == 0) {
-      put_caller_char(state, '@');
+      put_caller_char(io, '@');
       ++i;
     } else {
       i += used;
@@ -82,7 +76,7 @@ void say(DoorState& state, std::string_view text) {
   }
 }
 
-void sayf(DoorState& state, const char* format, ...) {
+void sayf(CallDevices& io, const char* format, ...) {
   va_list args;
   va_start(args, format);
   va_list again;
@@ -96,78 +90,66 @@ void sayf(DoorState& state, const char* format, ...) {
     text.resize(static_cast<std::size_t>(length));
   }
   va_end(again);
-  say(state, text);
+  say(io, text);
 }
 
-void send_colour_code(DoorState& state, char background, char foreground) {
+void send_colour_code(CallDevices& io, char background, char foreground) {
   if (!digit_or_capital(background) || !digit_or_capital(foreground)) {
-    put_caller_char(state, '@');
-    put_caller_char(state, 'X');
-    put_caller_char(state, static_cast<uint8_t>(background));
-    put_caller_char(state, static_cast<uint8_t>(foreground));
+    put_caller_char(io, '@');
+    put_caller_char(io, 'X');
+    put_caller_char(io, static_cast<uint8_t>(background));
+    put_caller_char(io, static_cast<uint8_t>(foreground));
     return;
   }
-  if (!state.ansi_mode) return;
+  if (!io.ansi_mode) return;
   // A capital beyond F passes the test above but names no colour; such a
   // code is swallowed like a valid one.
   if (hex_value(background) < 0 || hex_value(foreground) < 0) return;
   std::string sequence(colour_prefix(foreground));
   sequence += colour_suffix(background);
-  send_to_modem(state, sequence);
-  local_write(state, sequence);
+  send_to_modem(io, sequence);
+  local_write(io, sequence);
   if (hex_value(background) >= 8) {
-    send_to_modem(state, blink_sequence);
-    local_write(state, blink_sequence);
+    send_to_modem(io, blink_sequence);
+    local_write(io, blink_sequence);
   }
 }
 
-void put_caller_char(DoorState& state, uint8_t ch) {
-  if (!state.local_mode) {
+void put_caller_char(CallDevices& io, uint8_t ch) {
+  if (!io.local_mode) {
     if (ch == '\r' || ch == '\n') {
-      if (ch != state.last_char_sent) send_bytes(state, "\r\n");
+      if (ch != io.last_char_sent) send_bytes(io, "\r\n");
     } else {
       char c = static_cast<char>(ch);
-      send_bytes(state, std::string_view(&c, 1));
+      send_bytes(io, std::string_view(&c, 1));
     }
-    state.last_char_sent = ch;
+    io.last_char_sent = ch;
   }
-  state.screen.put_char(ch);
+  io.screen.put_char(ch);
 }
 
-void send_to_modem(DoorState& state, std::string_view text) {
-  if (state.local_mode) {
-    local_write(state, text);
+void send_to_modem(CallDevices& io, std::string_view text) {
+  if (io.local_mode) {
+    local_write(io, text);
     return;
   }
-  if (!carrier_present(state)) return;
-  send_bytes(state, text);
+  if (!carrier_present(io)) return;
+  send_bytes(io, text);
 }
 
-void send_raw(DoorState& state, std::string_view text) {
-  local_write(state, text);
-  if (state.local_mode) return;
-  for (char c : text) {
-    if (!carrier_present(state)) return;
-    check_time_limit(state);
-    check_carrier(state);
-    purge_transmit(state);
-    purge_receive(state);
-    send_bytes(state, std::string_view(&c, 1));
-    // Where the old kit waited for each byte to leave, the door waits once
-    // much is queued, so a caller who stops reading meets the guards here.
-    drain_backed_up_output(state);
-  }
+void clear_screen(CallDevices& io) {
+  if (io.ansi_mode) say(io, "\x1b[40m\x1b[2J");
 }
 
-void new_line(DoorState& state) { send_raw(state, "\r\n"); }
-
-void chat_new_line(DoorState& state) {
-  local_write(state, "\r\n");
-  if (state.local_mode) return;
-  check_time_limit(state);
-  check_carrier(state);
-  send_bytes(state, "\r\n");
-  drain_backed_up_output(state);
+std::size_t expand_macro(CallDevices& io, std::string_view text) {
+  if (!io.macros || text.empty() || text[0] != '@') return 0;
+  std::size_t close = text.find('@', 1);
+  if (close == std::string_view::npos || close > longest_reach) return 0;
+  std::string_view name = text.substr(0, close + 1);
+  std::string value;
+  if (!io.macros->macro_value(name, value)) return 0;
+  say(io, value);
+  return name.size();
 }
 
 }  // namespace valtren

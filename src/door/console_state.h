@@ -1,9 +1,9 @@
 // What the sysop's console keeps for the call: the status page showing, the
-// chat flag, and the working copies of the three PCBOARD.SYS switches the
-// sysop keys flip (the 128-byte image holds the other copy).
+// chat flag, the working copies of the three PCBOARD.SYS switches the sysop
+// keys flip (the 128-byte image holds the other copy), the screen-save slot
+// and what the shell runs its interpreter through.
 #pragma once
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +11,22 @@
 
 namespace valtren {
 
+// What the shell runs its interpreter through: the terminal handed to a
+// child (TerminalChildRunner), or in tests one that records instead.
+class ChildRunner {
+public:
+  virtual ~ChildRunner() = default;
+  // False when nobody is at the console to hand a program to.
+  virtual bool available() const = 0;
+  // Runs argv (the path alone) and waits for it; 0 once it ran, or the
+  // system's reason it could not be started.
+  virtual int run(const std::vector<std::string>& argv) = 0;
+};
+
 struct ConsoleState {
+  ConsoleState(ChildRunner& runner, ScreenSaveMemory& screen_memory)
+      : screen_slot(screen_memory), child_runner(runner) {}
+
   // 0 main status, 1 key help, 2 user details, 3 user statistics.
   int status_page = 0;
 
@@ -29,10 +44,8 @@ struct ConsoleState {
   // Holds the local screen while the shell's interpreter runs.
   ScreenSaveSlot screen_slot;
 
-  // Runs the shell's interpreter as a child and waits for it. Empty means
-  // the real fork/exec with the terminal handed over; tests put a recorder
-  // here. Gets the argument vector (the path alone).
-  std::function<void(const std::vector<std::string>& argv)> run_child;
+  // Runs the shell's interpreter.
+  ChildRunner& child_runner;
 };
 
 }  // namespace valtren

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "door/status_lines.h"
+#include "door/status_view.h"
 
 namespace valtren {
 

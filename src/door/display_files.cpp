@@ -4,15 +4,17 @@
 
 #include <optional>
 
+#include "door/call_devices.h"
+#include "door/call_guards.h"
 #include "door/caller_output.h"
-#include "door/door_state.h"
+#include "door/door_texts.h"
 #include "platform/files.h"
 
 namespace valtren {
 namespace {
 
-std::optional<std::string> read_display_text(const DoorState& state, const std::string& name) {
-  auto path = resolve_in_dir(state.work_dir, name);
+std::optional<std::string> read_display_text(const DoorTexts& texts, const std::string& name) {
+  auto path = resolve_in_dir(texts.work_dir, name);
   if (!path) return std::nullopt;
   auto text = read_dos_text(*path);
   if (!text) return std::nullopt;
@@ -21,19 +23,20 @@ std::optional<std::string> read_display_text(const DoorState& state, const std::
 
 }  // namespace
 
-void show_display_file(DoorState& state, const std::string& base_name) {
-  std::string name = state.ansi_mode ? base_name + "G" : base_name;
-  new_line(state);
-  new_line(state);
+void show_display_file(CallDevices& io, CallFigures& figures, const DoorTexts& texts,
+                       const std::string& base_name) {
+  std::string name = io.ansi_mode ? base_name + "G" : base_name;
+  new_line(io, figures);
+  new_line(io, figures);
   std::string tried = name;
-  auto text = read_display_text(state, name);
-  if (!text && state.shared_open_ok) {
+  auto text = read_display_text(texts, name);
+  if (!text && texts.shared_open_ok) {
     tried = base_name;
-    text = read_display_text(state, base_name);
+    text = read_display_text(texts, base_name);
   }
   if (!text) {
-    sayf(state, "@X0FNotify Sysop @X0E[%s] @X0FFile is Missing?", tried.c_str());
-    new_line(state);
+    sayf(io, "@X0FNotify Sysop @X0E[%s] @X0FFile is Missing?", tried.c_str());
+    new_line(io, figures);
     return;
   }
   constexpr std::size_t piece_size = 254;
@@ -44,7 +47,7 @@ void show_display_file(DoorState& state, const std::string& base_name) {
     if (line_end != std::string_view::npos && line_end + 1 < take) take = line_end + 1;
     // A piece was a C text: a zero byte ended what was shown of it.
     std::string_view piece = rest.substr(0, take);
-    say(state, piece.substr(0, piece.find('\0')));
+    say(io, piece.substr(0, piece.find('\0')));
     rest.remove_prefix(take);
   }
 }

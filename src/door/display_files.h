@@ -5,9 +5,12 @@
 
 namespace valtren {
 
-struct DoorState;
+struct CallDevices;
+struct CallFigures;
+struct DoorTexts;
 
 // Shows the file, or a notice naming the file last tried; always returns.
-void show_display_file(DoorState& state, const std::string& base_name);
+void show_display_file(CallDevices& io, CallFigures& figures, const DoorTexts& texts,
+                       const std::string& base_name);
 
 }  // namespace valtren

@@ -6,13 +6,15 @@
 #include <cstring>
 #include <optional>
 
-#include "door/bank_services.h"
+#include "door/call_end.h"
+#include "door/call_exits.h"
 #include "door/call_guards.h"
 #include "door/caller_output.h"
 #include "door/display_files.h"
+#include "door/door_call.h"
 #include "door/door_port.h"
-#include "door/door_state.h"
 #include "door/host_files.h"
+#include "door/local_screen.h"
 #include "door/main_menu.h"
 #include "door/prompt_text.h"
 #include "door/status_lines.h"
@@ -36,48 +38,58 @@ bool safe_name_part(std::string_view text) {
   return true;
 }
 
-std::optional<std::filesystem::path> existing_in_work_dir(const DoorState& state,
+std::optional<std::filesystem::path> existing_in_work_dir(const DoorTexts& texts,
                                                           const std::string& name) {
-  auto path = resolve_in_dir(state.work_dir, name);
+  auto path = resolve_in_dir(texts.work_dir, name);
   std::error_code ec;
   if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
   return *path;
 }
 
-void say_missing_valtext(DoorState& state) {
-  new_line(state);
-  new_line(state);
-  say(state, "@X0ENotify Sysop that his @X0FVALTEXT @X0Efile is missing!");
-  new_line(state);
-  say(state, "Before the Door can work, he needs to have this file!");
-  new_line(state);
-  pause_prompt(state);
-  return_to_host(state);
+[[noreturn]] void say_missing_valtext(DoorCall& call) {
+  CallDevices& io = call.io;
+  new_line(io, call.figures);
+  new_line(io, call.figures);
+  say(io, "@X0ENotify Sysop that his @X0FVALTEXT @X0Efile is missing!");
+  new_line(io, call.figures);
+  say(io, "Before the Door can work, he needs to have this file!");
+  new_line(io, call.figures);
+  pause_prompt(io, call.figures, call.texts);
+  return_to_host(io, call.figures);
 }
 
-void say_missing_config(DoorState& state) {
-  new_line(state);
-  new_line(state);
-  say(state, "@X0C@FIRST@, @X0ENotify Sysop that his @X0FVALTREN.CFG @X0Efile is missing!");
-  new_line(state);
-  say(state, "Before the Door can work, he needs to create this file using");
-  new_line(state);
-  say(state, "@X0FVALMGR.EXE");
-  pause_prompt(state);
-  return_to_host(state);
+[[noreturn]] void say_missing_config(DoorCall& call) {
+  CallDevices& io = call.io;
+  new_line(io, call.figures);
+  new_line(io, call.figures);
+  say(io, "@X0C@FIRST@, @X0ENotify Sysop that his @X0FVALTREN.CFG @X0Efile is missing!");
+  new_line(io, call.figures);
+  say(io, "Before the Door can work, he needs to create this file using");
+  new_line(io, call.figures);
+  say(io, "@X0FVALMGR.EXE");
+  pause_prompt(io, call.figures, call.texts);
+  return_to_host(io, call.figures);
 }
 
-int two_digit_number(const DoorState& state, int at) {
+// The refusals after the bank record is read: a display file, a pause and
+// the return to the host.
+[[noreturn]] void refuse_call(DoorCall& call, const std::string& display_file) {
+  show_display_file(call.io, call.figures, call.texts, display_file);
+  pause_prompt(call.io, call.figures, call.texts);
+  return_to_host(call.io, call.figures);
+}
+
+int two_digit_number(const HostImages& host, int at) {
   int i = at, end = at + 2, value = 0;
-  while (i < end && state.pcboard_sys[i] == ' ') ++i;
-  for (; i < end && std::isdigit(state.pcboard_sys[i]); ++i) value = value * 10 + (state.pcboard_sys[i] - '0');
+  while (i < end && host.pcboard_sys[i] == ' ') ++i;
+  for (; i < end && std::isdigit(host.pcboard_sys[i]); ++i) value = value * 10 + (host.pcboard_sys[i] - '0');
   return value;
 }
 
 }  // namespace
 
-void probe_shared_open(DoorState& state) {
-  state.shared_open_ok = valtren::probe_shared_open(std::filesystem::path(state.work_dir));
+void probe_shared_open(DoorTexts& texts) {
+  texts.shared_open_ok = valtren::probe_shared_open(std::filesystem::path(texts.work_dir));
 }
 
 std::string host_dir_from_argument(const std::string& argument) {
@@ -90,103 +102,100 @@ std::string host_dir_from_argument(const std::string& argument) {
   return argument + (dos_style ? '\\' : '/');
 }
 
-void init_console(DoorState& state, const std::string& second_argument) {
-  state.work_attr = 0x07;
-  state.shell_notice_attr = (!state.terminal || state.terminal->has_colors()) ? 0x0C : 0x0F;
-  state.screen.set_attribute(state.work_attr);
-  state.video_via_bios = true;
+void init_console(DoorCall& call, const std::string& second_argument) {
+  CallDevices& io = call.io;
+  io.work_attr = 0x07;
+  io.shell_notice_attr = (!io.terminal || io.terminal->has_colors()) ? 0x0C : 0x0F;
+  io.screen.set_attribute(io.work_attr);
+  io.video_via_bios = true;
   if (same_ignoring_case(second_argument, "YES")) {
-    state.video_via_bios = true;
+    io.video_via_bios = true;
   } else if (same_ignoring_case(second_argument, "NO")) {
-    state.video_via_bios = false;
+    io.video_via_bios = false;
   } else {
-    state.screen.clear_window();
-    local_notice(state, "Sysop, You aren't Configured Right for Loading the Door\n");
-    end_call(state, 0);
+    io.screen.clear_window();
+    local_notice(io, "Sysop, You aren't Configured Right for Loading the Door\n");
+    end_call(io, 0);
   }
-  read_host_files(state);
-  parse_pcboard_sys(state);
-  draw_status_lines(state);
-  open_port(state);
+  read_host_files(io, call.host);
+  parse_pcboard_sys(io, call.host, call.figures);
+  draw_status_lines(io, call.host, call.figures, call.console);
+  open_port(io, call.host.call.port_digit, opening_rate_field(call.host));
 }
 
-std::string prompt_text_name_with_extension(const DoorState& state) {
-  const char* p = reinterpret_cast<const char*>(state.pcboard_sys.data()) + pcboard_offsets::language;
+std::string prompt_text_name_with_extension(const HostImages& host) {
+  const char* p = reinterpret_cast<const char*>(host.pcboard_sys.data()) + pcboard_offsets::language;
   std::string extension(p, strnlen(p, 4));
   if (!safe_name_part(extension)) return "VALTEXT";
   return "VALTEXT" + extension;
 }
 
-bool load_prompt_text(DoorState& state) {
-  auto path = existing_in_work_dir(state, prompt_text_name_with_extension(state));
-  if (!path) path = existing_in_work_dir(state, "VALTEXT");
+bool load_prompt_text(DoorTexts& texts, const HostImages& host) {
+  auto path = existing_in_work_dir(texts, prompt_text_name_with_extension(host));
+  if (!path) path = existing_in_work_dir(texts, "VALTEXT");
   if (!path) return false;
   auto text = read_dos_text(*path);
   if (!text) return false;
-  load_prompt_lines(state, *text);
+  load_prompt_lines(texts, *text);
   return true;
 }
 
-int16_t event_minute_of(const DoorState& state) {
-  int hours = two_digit_number(state, pcboard_offsets::event_time);
-  int minutes = two_digit_number(state, pcboard_offsets::event_time + 3);
+int16_t event_minute_of(const HostImages& host) {
+  int hours = two_digit_number(host, pcboard_offsets::event_time);
+  int minutes = two_digit_number(host, pcboard_offsets::event_time + 3);
   return static_cast<int16_t>(60 * hours + minutes);
 }
 
-bool read_config(DoorState& state) {
-  auto path = resolve_in_dir(state.work_dir, "VALTREN.CFG");
+bool read_config(const DoorTexts& texts, ConfigRecord& config) {
+  auto path = resolve_in_dir(texts.work_dir, "VALTREN.CFG");
   if (!path) return false;
   auto bytes = read_bytes_at(*path, 0, ConfigRecord::size);
   if (!bytes) return false;
-  state.config = load_config_record(*bytes);
+  config = load_config_record(*bytes);
   return true;
 }
 
-uint16_t find_level_row(const DoorState& state) {
-  auto level = static_cast<uint16_t>(le::get_i16(state.users_record, users_offsets::security_level));
+uint16_t find_level_row(const ConfigRecord& config, const HostImages& host) {
+  auto level = static_cast<uint16_t>(le::get_i16(host.users_record, users_offsets::security_level));
   for (int i = 0; i < ConfigRecord::rows; ++i)
-    if (state.config.security_levels[i] == level) return static_cast<uint16_t>(i);
+    if (config.security_levels[i] == level) return static_cast<uint16_t>(i);
   return 255;
 }
 
-void door_main(DoorState& state, const std::vector<std::string>& args) {
-  probe_shared_open(state);
-  state.host_dir = host_dir_from_argument(args.size() > 0 ? args[0] : std::string());
+void door_main(DoorCall& call, const std::vector<std::string>& args) {
+  CallDevices& io = call.io;
+  CallFigures& figures = call.figures;
+  probe_shared_open(call.texts);
+  call.host.host_dir = host_dir_from_argument(args.size() > 0 ? args[0] : std::string());
   // A missing second argument is refused like a wrong one.
-  init_console(state, args.size() > 1 ? args[1] : std::string());
-  if (!load_prompt_text(state)) say_missing_valtext(state);
-  clear_screen(state);
-  new_line(state);
-  new_line(state);
-  show_display_file(state, "WELCOME");
-  new_line(state);
-  new_line(state);
-  pause_prompt(state);
-  state.event_minute = event_minute_of(state);
-  if (!read_config(state)) say_missing_config(state);
-  state.level_row = find_level_row(state);
-  read_bank_record(state);
-  if (state.bank.no_access != 0) {
-    show_display_file(state, "LOCKOUT");
-    pause_prompt(state);
-    return_to_host(state);
-  }
-  if (state.level_row == 255) {
-    show_display_file(state, "LVLMIS");
-    pause_prompt(state);
-    return_to_host(state);
-  }
-  check_time_limit(state);
-  run_main_menu(state);
-  return_to_host(state);
+  init_console(call, args.size() > 1 ? args[1] : std::string());
+  if (!load_prompt_text(call.texts, call.host)) say_missing_valtext(call);
+  clear_screen(io);
+  new_line(io, figures);
+  new_line(io, figures);
+  show_display_file(io, figures, call.texts, "WELCOME");
+  new_line(io, figures);
+  new_line(io, figures);
+  pause_prompt(io, figures, call.texts);
+  figures.event_minute = event_minute_of(call.host);
+  ConfigRecord config;
+  if (!read_config(call.texts, config)) say_missing_config(call);
+  figures.level_row = find_level_row(config, call.host);
+  figures.limits = limits_of_row(config, figures.level_row < ConfigRecord::rows ? figures.level_row : 0);
+  read_bank_record(io, call.host, figures);
+  if (figures.bank.no_access != 0) refuse_call(call, "LOCKOUT");
+  if (figures.level_row == 255) refuse_call(call, "LVLMIS");
+  check_time_limit(io, figures);
+  run_main_menu(io, call.host, figures, call.texts);
+  return_to_host(io, figures);
 }
 
-int run_door(DoorState& state, const std::vector<std::string>& args) {
+int run_door(DoorCall& call, const std::vector<std::string>& args) {
   try {
-    door_main(state, args);
+    door_main(call, args);
   } catch (const CallEnded& ended) {
-    close_port(state);
-    if (state.terminal && !state.terminal->suspended()) state.terminal->draw(state.screen);
+    // end_call closed the port; the sysop sees the last screen.
+    if (call.io.terminal && !call.io.terminal->suspended()) call.io.terminal->draw(call.io.screen);
     return ended.status;
   }
 }

@@ -1,43 +1,36 @@
 // The caller's port as the door uses it: opened once at start, closed on
-// every way out. In local mode each procedure returns at once.
+// every way out (end_call). In local mode each procedure returns at once.
 #pragma once
-#include <string>
 #include <cstdint>
 #include <string_view>
 
 namespace valtren {
 
-struct DoorState;
+struct CallDevices;
+class CallerLink;
 
-// Ends the call with the open's error code ("Can't Open Com Port") on failure.
-// A local call without a console ends here too (the console is its line).
-void open_port(DoorState& state);
-// Harmless when nothing is open.
-void close_port(DoorState& state);
+// Opens the caller's line through the call's link opener, from the port
+// digit (PCBOARD.SYS 125) and the 5-character opening-rate field
+// (PCBOARD.SYS 13). Ends the call with the open's error code ("Can't Open
+// Com Port") on failure. A local call without a console ends here too (the
+// console is its line); local mode otherwise opens nothing.
+void open_port(CallDevices& io, char port_digit, std::string_view rate_field);
 // True in local mode and while no link is open.
-bool carrier_present(DoorState& state);
-void toggle_dtr(DoorState& state);
+bool carrier_present(CallDevices& io);
+void toggle_dtr(CallDevices& io);
 // Drops the caller's line: DTR low, buffers purged, up to 5 ticks for the
 // carrier to go, then DTR up again.
-void hang_up(DoorState& state);
+void hang_up(CallDevices& io);
 
 // Buffer purges; the transmit purge first sends what the door has already
 // said, since the old kit had sent it by then.
-void purge_transmit(DoorState& state);
-void purge_receive(DoorState& state);
+void purge_transmit(CallDevices& io);
+void purge_receive(CallDevices& io);
 // Next received byte, 0 when none (always 0 without a link).
-uint8_t receive_byte(DoorState& state);
+uint8_t receive_byte(CallDevices& io);
 // Queues bytes for the caller (nothing without a link). Never waits.
-void send_bytes(DoorState& state, std::string_view bytes);
-// Sends what is queued and waits until it has left, with the guards of a
-// wait: an end signal, the carrier and the time limit are acted on, and a
-// sysop's function key pressed meanwhile runs at once (a typed character
-// stays for the next read). Output that stands still for the stall time
-// (--stall-minutes) ends the call as a carrier loss; so does the time limit
-// passing while output stands still.
-void flush_output(DoorState& state);
-// flush_output once much is queued: where the door may wait (a line end,
-// a byte of chat), so output never runs far ahead of the caller.
-void drain_backed_up_output(DoorState& state);
+void send_bytes(CallDevices& io, std::string_view bytes);
+// The link output goes to, or null (local mode, closed, gone).
+CallerLink* live_link(CallDevices& io);
 
 }  // namespace valtren

@@ -6,10 +6,12 @@
 
 namespace valtren {
 
-struct DoorState;
+struct CallDevices;
+struct CallFigures;
+struct ConsoleState;
 
 // F5 of both tables.
-void sysop_dos_shell(DoorState& state);
+void sysop_dos_shell(CallDevices& io, CallFigures& figures, ConsoleState& console);
 
 // The interpreter to run: COMSPEC when set and not empty, else SHELL when set
 // and not empty, else /bin/sh. Used whole, whatever its length.

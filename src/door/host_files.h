@@ -18,12 +18,16 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
+#include "door/host_writes.h"
 #include "records/bank_record.h"
 
 namespace valtren {
 
-struct DoorState;
+struct CallDevices;
+struct CallFigures;
+struct HostImages;
 
 namespace pcboard_offsets {
 constexpr int page_bell = 4, caller_alarm = 6, sysop_flag = 8, graphics = 11;
@@ -43,18 +47,21 @@ constexpr int expired_security = 184, word_186 = 186, total_downloaded = 188;
 constexpr int total_uploaded = 192, messages_read = 210, messages_left = 214;
 }  // namespace users_offsets
 
-std::string pcboard_sys_path(const DoorState& state);
-std::string users_sys_path(const DoorState& state);
+std::string pcboard_sys_path(const HostImages& host);
+std::string users_sys_path(const HostImages& host);
 
 // Start-up: images and working copies. Both files are opened for reading
 // and writing, so a board the door may not write is refused here (status
 // 1), not in the middle of a transaction.
-void read_host_files(DoorState& state);
-void parse_pcboard_sys(DoorState& state);
-void start_time_limit(DoorState& state);
+void read_host_files(CallDevices& io, HostImages& host);
+// The call's fields and modes (local_mode, ansi_mode) and its time:
+// minutes_left and time_end.
+void parse_pcboard_sys(CallDevices& io, HostImages& host, CallFigures& figures);
+void start_time_limit(CallFigures& figures, int64_t now);
 // Ends the call with 99 when USERS.SYS cannot be opened, or returns to the
-// host when the bank record is missing.
-void read_bank_record(DoorState& state);
+// host when the bank record is missing; sets today and prepares the record
+// for it.
+void read_bank_record(CallDevices& io, HostImages& host, CallFigures& figures);
 
 // The parts of the host files a change writes back.
 enum class HostPart {
@@ -63,55 +70,47 @@ enum class HostPart {
   bank_record,  // USERS.SYS bank record behind the variable block
 };
 
-// The images and the bank record as they stand, kept by a change before it
-// touches them so that a failed write-back leaves memory as it was.
-struct HostImages {
-  std::array<uint8_t, 128> pcboard_sys{};
-  std::array<uint8_t, 40> users_header{};
-  std::array<uint8_t, 218> users_record{};
-  BankRecord bank;
-};
-HostImages host_images(const DoorState& state);
-void restore_host_images(DoorState& state, const HostImages& images);
-
 // Writes the parts from memory in the order given, each whole and flushed
 // before the next. On a failure what was written is put back and the sysop
 // is told the file, the action and the system's reason (a missing file as
 // "Couldn't Open [%s] File", to the caller too for PCBOARD.SYS); returns
 // false, and memory is the caller's to restore.
-bool write_host_parts(DoorState& state, std::initializer_list<HostPart> order);
+bool write_host_parts(CallDevices& io, CallFigures& figures, HostImages& host,
+                      std::initializer_list<HostPart> order);
 
 // The caller's one line when a change could not be written: nothing of it
 // was kept.
-void say_nothing_changed(DoorState& state);
+void say_nothing_changed(CallDevices& io, CallFigures& figures);
 
 // USERS.SYS header, fixed record and bank record / PCBOARD.SYS, written
 // back in place; false (reported as above) when they could not be.
-bool write_bank_record(DoorState& state);
-bool write_pcboard_sys(DoorState& state);
-// Sysop keys: the 128-byte image written over PCBOARD.SYS in place (created
-// when missing). When that fails the file is put back, the image and the
-// console's working switches return to `before`, the sysop is told why, and
-// the call ends (status 0).
-void rewrite_pcboard_sys(DoorState& state, const std::array<uint8_t, 128>& before);
-void rewrite_pcboard_sys(DoorState& state);
+bool write_bank_record(CallDevices& io, CallFigures& figures, HostImages& host);
+bool write_pcboard_sys(CallDevices& io, CallFigures& figures, HostImages& host);
+// The 128-byte image written over PCBOARD.SYS in place, the file created
+// when missing; nothing is reported (the sysop keys that change it say why
+// and end the call when it fails).
+WriteOutcome write_pcboard_sys_creating(HostImages& host);
 // Lock-out and registration: working copies into the fixed record, header
 // and record written in place (variable block and bank record untouched).
 // False when that failed: the images are as before, the working copies are
 // the caller's to restore.
-bool rewrite_users_sys(DoorState& state);
+bool rewrite_users_sys(CallDevices& io, CallFigures& figures, HostImages& host);
 
 // Length of the USERS.SYS variable block from the header image.
-uint32_t variable_block_length(const DoorState& state);
+uint32_t variable_block_length(const HostImages& host);
 
-// Fields of the images the bank works on.
-int16_t daily_allowance(const DoorState& state);   // PCBOARD.SYS 63
-int16_t host_minute_adjust(const DoorState& state);  // PCBOARD.SYS 78
-void set_host_minute_adjust(DoorState& state, int16_t minutes);
-bool event_active(const DoorState& state);
-bool event_slides(const DoorState& state);
-int32_t bytes_downloaded_today(const DoorState& state);  // USERS.SYS 114
-void set_bytes_downloaded_today(DoorState& state, int32_t bytes);
-int32_t total_bytes_downloaded(const DoorState& state);  // USERS.SYS 188 (image)
+// Fields of the images the bank and the port work on.
+int16_t daily_allowance(const HostImages& host);     // PCBOARD.SYS 63
+int16_t host_minute_adjust(const HostImages& host);  // PCBOARD.SYS 78
+void set_host_minute_adjust(HostImages& host, int16_t minutes);
+bool event_active(const HostImages& host);
+bool event_slides(const HostImages& host);
+int32_t bytes_downloaded_today(const HostImages& host);  // USERS.SYS 114
+void set_bytes_downloaded_today(HostImages& host, int32_t bytes);
+int32_t total_bytes_downloaded(const HostImages& host);  // USERS.SYS 188 (image)
+// Daily allowance x 1024 - downloaded today, in 32 bits.
+int32_t bytes_left_today(const HostImages& host);
+// The 5-character opening-rate field as the port is opened with it.
+std::string_view opening_rate_field(const HostImages& host);
 
 }  // namespace valtren

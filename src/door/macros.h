@@ -1,21 +1,32 @@
 // The door's @-macros: the caller's figures written in place of their names.
 #pragma once
-#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "door/call_devices.h"
+
 namespace valtren {
 
-struct DoorState;
-
-// `text` starts at an '@' that does not begin an "@X" code. When a macro
-// name starts here, writes its value with say and returns the length of the
-// name (both '@' included); otherwise returns 0 and writes nothing.
-std::size_t expand_macro(DoorState& state, std::string_view text);
+struct CallFigures;
+struct HostImages;
 
 // The value of a macro name ("@FIRST@" etc.) into `value`; false when the
 // name is not one of the eleven.
-bool macro_value(const DoorState& state, std::string_view name, std::string& value);
+bool macro_value(const HostImages& host, const CallFigures& figures, std::string_view name,
+                 std::string& value);
+
+// The call's macros, as say asks for them.
+class CallMacros final : public MacroSource {
+public:
+  CallMacros(const HostImages& host, const CallFigures& figures) : host_(host), figures_(figures) {}
+  bool macro_value(std::string_view name, std::string& value) const override {
+    return valtren::macro_value(host_, figures_, name, value);
+  }
+
+private:
+  const HostImages& host_;
+  const CallFigures& figures_;
+};
 
 // "McDONALD" -> "Mcdonald".
 std::string capitalised_first_name(std::string_view name);

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "door/door_call.h"
 #include "door/door_main.h"
-#include "door/door_state.h"
 #include "platform/cell_screen.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
@@ -177,23 +177,24 @@ int main(int argc, char** argv) {
   int status;
   std::vector<std::string> notices;
   {
-    valtren::DoorState state(screen, keyboard, clock);
-    state.terminal = terminal.get();
-    state.link_options = options.link;
+    valtren::SystemLinkOpener opener(options.link);
+    valtren::DoorCall call(screen, keyboard, clock,
+                           {.terminal = terminal.get(), .link_opener = &opener});
+    call.io.stall_minutes = options.link.stall_minutes;
     // Said where the call's line opens: a local call ends there, a remote
     // one goes on without the console.
     if (!terminal) {
-      state.console_missing = why;
-      state.console_unusable = valtren::Terminal::present(options.console, caller_fd);
+      call.io.console_missing = why;
+      call.io.console_unusable = valtren::Terminal::present(options.console, caller_fd);
     }
     // The terminal shows this on its last row for a while; the sysop gets
     // it again on standard error when the terminal is given back.
     if (terminal) {
       std::string small = small_terminal_notice(terminal->columns(), terminal->rows());
-      if (!small.empty()) state.sysop_notices.push_back(small);
+      if (!small.empty()) call.io.sysop_notices.push_back(small);
     }
-    status = valtren::run_door(state, options.positional);
-    notices = std::move(state.sysop_notices);
+    status = valtren::run_door(call, options.positional);
+    notices = std::move(call.io.sysop_notices);
   }
   terminal.reset();
   // The sysop's messages outlive the console: repeat them where they stay.

@@ -4,9 +4,13 @@
 
 namespace valtren {
 
-struct DoorState;
+struct CallDevices;
+struct CallFigures;
+struct ConsoleState;
+struct HostImages;
 
 // F6 of both tables.
-void online_registration(DoorState& state);
+void online_registration(CallDevices& io, HostImages& host, CallFigures& figures,
+                         ConsoleState& console);
 
 }  // namespace valtren

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "door/status_lines.h"
 #include "platform/cell_screen.h"
 
 namespace valtren {

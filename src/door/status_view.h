@@ -1,4 +1,4 @@
-// The values the status lines show, taken out of the door's state, and the
+// The values the status lines show, taken out of the call's parts, and the
 // drawing of one page from them onto the local screen.
 #pragma once
 #include <cstdint>
@@ -40,6 +40,10 @@ struct StatusView {
   uint16_t files_downloaded = 0;
   int32_t bytes_downloaded = 0;
 };
+
+// A registration-expiry day number as MM-DD-YY (years since 1900, modulo
+// 100); 0 gives "00-00-00".
+std::string day_number_to_date(uint16_t day_number);
 
 // One asterisk per character: the password never shows in the clear.
 std::string masked(const std::string& secret);

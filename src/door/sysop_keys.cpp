@@ -3,14 +3,20 @@
 // started.
 #include "door/sysop_keys.h"
 
-#include "door/chat.h"
-#include "door/door_state.h"
-#include "door/dos_shell.h"
+#include <cerrno>
+
+#include "door/call_end.h"
+#include "door/call_exits.h"
+#include "door/call_figures.h"
 #include "door/call_guards.h"
 #include "door/caller_output.h"
+#include "door/chat.h"
+#include "door/console_state.h"
 #include "door/door_port.h"
+#include "door/dos_shell.h"
 #include "door/host_files.h"
-#include "door/main_menu.h"
+#include "door/host_images.h"
+#include "door/local_screen.h"
 #include "door/registration.h"
 #include "door/status_lines.h"
 #include "platform/keys.h"
@@ -19,11 +25,18 @@ namespace valtren {
 
 namespace {
 
-int run_shell(DoorState& state) { return sysop_dos_shell(state), 0; }
-int run_registration(DoorState& state) { return online_registration(state), 0; }
-int start_chat(DoorState& state) { return sysop_chat(state), 0; }
-int stop_chat(DoorState& state) { return end_chat(state), 0; }
-int next_page(DoorState& state) { return show_next_status_page(state), 0; }
+void draw_status_lines(SysopConsole& c) { draw_status_lines(c.io, c.host, c.figures, c.console); }
+void check_time_limit(SysopConsole& c) { check_time_limit(c.io, c.figures); }
+
+int run_shell(SysopConsole& c) { return sysop_dos_shell(c.io, c.figures, c.console), 0; }
+int run_registration(SysopConsole& c) {
+  return online_registration(c.io, c.host, c.figures, c.console), 0;
+}
+int start_chat(SysopConsole& c) { return sysop_chat(c.io, c.figures, c.console), 0; }
+int stop_chat(SysopConsole& c) { return end_chat(c.console), 0; }
+int next_page(SysopConsole& c) {
+  return show_next_status_page(c.io, c.host, c.figures, c.console), 0;
+}
 
 constexpr SysopKeyTable make_table(SysopAction f10_action) {
   return {{
@@ -49,25 +62,25 @@ constexpr SysopKeyTable normal_table = make_table(start_chat);
 constexpr SysopKeyTable chat_table = make_table(stop_chat);
 
 // Alt-X and Alt-N share the one flag: setting one clears the other.
-int toggle_sysop_flag(DoorState& state, char flag) {
-  take_console_values(state);
-  const auto before = state.pcboard_sys;
-  char& working = state.console.sysop_flag;
+int toggle_sysop_flag(SysopConsole& c, char flag) {
+  take_console_values(c.console, c.host);
+  const auto before = c.host.pcboard_sys;
+  char& working = c.console.sysop_flag;
   working = working == flag ? ' ' : flag;
-  state.pcboard_sys[8] = static_cast<uint8_t>(working);
-  draw_status_lines(state);
-  rewrite_pcboard_sys(state, before);
+  c.host.pcboard_sys[8] = static_cast<uint8_t>(working);
+  draw_status_lines(c);
+  rewrite_pcboard_sys(c, before);
   return 0;
 }
 
 // "-1" is on, anything else counts as off.
-int toggle_switch(DoorState& state, std::array<char, 2>& working, int offset) {
-  const auto before = state.pcboard_sys;
+int toggle_switch(SysopConsole& c, std::array<char, 2>& working, int offset) {
+  const auto before = c.host.pcboard_sys;
   working = working[0] == '-' ? std::array<char, 2>{' ', '0'} : std::array<char, 2>{'-', '1'};
-  state.pcboard_sys[offset] = static_cast<uint8_t>(working[0]);
-  state.pcboard_sys[offset + 1] = static_cast<uint8_t>(working[1]);
-  rewrite_pcboard_sys(state, before);
-  draw_status_lines(state);
+  c.host.pcboard_sys[offset] = static_cast<uint8_t>(working[0]);
+  c.host.pcboard_sys[offset + 1] = static_cast<uint8_t>(working[1]);
+  rewrite_pcboard_sys(c, before);
+  draw_status_lines(c);
   return 0;
 }
 
@@ -77,91 +90,109 @@ const SysopKeyTable& sysop_key_table(KeyTable which) {
   return which == KeyTable::chat ? chat_table : normal_table;
 }
 
-int dispatch_sysop_key(DoorState& state, uint16_t key) {
-  return dispatch_sysop_key(state, key, KeyTable::normal);
+void SysopConsole::run_in_answer(uint16_t key) { dispatch_sysop_key(*this, key, KeyTable::normal); }
+
+void SysopConsole::run_in_wait(uint16_t key) {
+  dispatch_sysop_key(*this, key, console.chat_active ? KeyTable::chat : KeyTable::normal);
 }
 
-int dispatch_sysop_key(DoorState& state, uint16_t key, KeyTable which) {
-  take_console_values(state);
+int dispatch_sysop_key(SysopConsole& sysop, uint16_t key, KeyTable which) {
+  take_console_values(sysop.console, sysop.host);
   for (const SysopKey& entry : sysop_key_table(which)) {
     if (entry.key == 0) break;
-    if (entry.key == key) return entry.action(state);
+    if (entry.key == key) return entry.action(sysop);
   }
   return 0;
 }
 
-int toggle_exit_flag(DoorState& state) { return toggle_sysop_flag(state, 'X'); }
-int toggle_next_flag(DoorState& state) { return toggle_sysop_flag(state, 'N'); }
-
-int toggle_page_bell(DoorState& state) {
-  take_console_values(state);
-  return toggle_switch(state, state.console.page_bell, 4);
+void rewrite_pcboard_sys(SysopConsole& sysop, const std::array<uint8_t, 128>& before) {
+  const WriteOutcome outcome = write_pcboard_sys_creating(sysop.host);
+  if (outcome.ok()) return;
+  sysop.host.pcboard_sys = before;
+  // The console's switches mirror the image: take them from it again.
+  sysop.console.values_taken = false;
+  take_console_values(sysop.console, sysop.host);
+  draw_status_lines(sysop);
+  for (const WriteFailure& failure : outcome.failures) local_notice(sysop.io, failure_text(failure));
+  if (outcome.failures.front().error == ENOENT)
+    local_notice(sysop.io, "Sysop --> PCBoard.SYS file missing!!\n\n");
+  end_call(sysop.io, 0);
 }
 
-int toggle_caller_alarm(DoorState& state) {
-  take_console_values(state);
-  return toggle_switch(state, state.console.caller_alarm, 6);
+void rewrite_pcboard_sys(SysopConsole& sysop) { rewrite_pcboard_sys(sysop, sysop.host.pcboard_sys); }
+
+int toggle_exit_flag(SysopConsole& sysop) { return toggle_sysop_flag(sysop, 'X'); }
+int toggle_next_flag(SysopConsole& sysop) { return toggle_sysop_flag(sysop, 'N'); }
+
+int toggle_page_bell(SysopConsole& sysop) {
+  take_console_values(sysop.console, sysop.host);
+  return toggle_switch(sysop, sysop.console.page_bell, 4);
+}
+
+int toggle_caller_alarm(SysopConsole& sysop) {
+  take_console_values(sysop.console, sysop.host);
+  return toggle_switch(sysop, sysop.console.caller_alarm, 6);
 }
 
 // One press brings a caller with 6 to 9 minutes down to 5, and takes 5
 // from anyone with 10 or more.
-int take_time(DoorState& state) {
-  const int left = state.minutes_left;
+int take_time(SysopConsole& sysop) {
+  const int left = sysop.figures.minutes_left;
   if (left <= 0) return 0;
   int taken = 1;
   if (left >= 10) taken = 5;
   else if (left >= 7) taken = left - 5;
-  state.minutes_adjust = static_cast<int16_t>(state.minutes_adjust - taken);
-  check_time_limit(state);
-  draw_status_lines(state);
+  sysop.figures.minutes_adjust = static_cast<int16_t>(sysop.figures.minutes_adjust - taken);
+  check_time_limit(sysop);
+  draw_status_lines(sysop);
   return 0;
 }
 
-int give_time(DoorState& state) {
-  if (state.minutes_left < 995) state.minutes_adjust = static_cast<int16_t>(state.minutes_adjust + 5);
-  check_time_limit(state);
-  draw_status_lines(state);
+int give_time(SysopConsole& sysop) {
+  if (sysop.figures.minutes_left < 995) sysop.figures.minutes_adjust = static_cast<int16_t>(sysop.figures.minutes_adjust + 5);
+  check_time_limit(sysop);
+  draw_status_lines(sysop);
   return 0;
 }
 
-int lower_security(DoorState& state) {
-  int16_t& level = state.user.security_level;
+int lower_security(SysopConsole& sysop) {
+  int16_t& level = sysop.host.user.security_level;
   if (level <= -1) return 0;
   int lowered = level - (level > 9 ? 5 : 1);
   if (lowered == -1) lowered = 0;
   level = static_cast<int16_t>(lowered);
-  draw_status_lines(state);
+  draw_status_lines(sysop);
   return 0;
 }
 
-int raise_security(DoorState& state) {
-  int16_t& level = state.user.security_level;
+int raise_security(SysopConsole& sysop) {
+  int16_t& level = sysop.host.user.security_level;
   if (level >= 995) return 0;
   ++level;
-  draw_status_lines(state);
+  draw_status_lines(sysop);
   return 0;
 }
 
 // A lock-out that cannot be written changes nothing: the caller stays on,
 // and the sysop, told why, can still disconnect with F8.
-int lock_caller_out(DoorState& state) {
-  const int16_t level = state.user.security_level;
-  state.user.security_level = 0;
-  if (!rewrite_users_sys(state)) {
-    state.user.security_level = level;
+int lock_caller_out(SysopConsole& sysop) {
+  const int16_t level = sysop.host.user.security_level;
+  sysop.host.user.security_level = 0;
+  if (!rewrite_users_sys(sysop.io, sysop.figures, sysop.host)) {
+    sysop.host.user.security_level = level;
     return 0;
   }
-  say(state, "@X0FYou Have Been @X0ELocked @X0FOut Of This System");
-  new_line(state);
-  new_line(state);
-  hang_up(state);
-  return_to_host(state);
+  say(sysop.io, "@X0FYou Have Been @X0ELocked @X0FOut Of This System");
+  new_line(sysop.io, sysop.figures);
+  new_line(sysop.io, sysop.figures);
+  hang_up(sysop.io);
+  return_to_host(sysop.io, sysop.figures);
 }
 
-int disconnect_caller(DoorState& state) {
-  say(state, "@X0FAutomatic Disconnect....");
-  hang_up(state);
-  return_to_host(state);
+int disconnect_caller(SysopConsole& sysop) {
+  say(sysop.io, "@X0FAutomatic Disconnect....");
+  hang_up(sysop.io);
+  return_to_host(sysop.io, sysop.figures);
 }
 
 }  // namespace valtren

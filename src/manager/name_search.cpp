@@ -12,7 +12,6 @@
 
 #include "manager/manager_state.h"
 #include "platform/open_file.h"
-#include "records/little_endian.h"
 
 namespace valtren {
 
@@ -32,7 +31,7 @@ public:
   bool read_index_entry(int64_t i, IndexEntry& entry) {
     ++reads;
     std::array<uint8_t, IndexEntry::size> raw{};
-    if (!read_at(uint64_t(i - 1) * IndexEntry::size, raw)) return false;
+    if (!read_at(pcbndx::entry_offset(uint64_t(i - 1)), raw)) return false;
     entry = load_index_entry(raw);
     return true;
   }
@@ -67,9 +66,8 @@ Probe search_index_in_memory(IndexFile& file, int64_t n, const std::string& padd
   int64_t low = 0, high = n - 1;
   while (low <= high) {
     int64_t mid = low + (high - low) / 2;
-    IndexEntry entry = load_index_entry(
-        std::span<const uint8_t, IndexEntry::size>(all.data() + mid * IndexEntry::size,
-                                                   IndexEntry::size));
+    IndexEntry entry = load_index_entry(std::span<const uint8_t, IndexEntry::size>(
+        all.data() + pcbndx::entry_offset(uint64_t(mid)), IndexEntry::size));
     int c = compare_name(padded, entry);
     if (c == 0) {
       found = entry;
@@ -115,8 +113,9 @@ Probe search_index_on_disk(IndexFile& file, int64_t n, const std::string& padded
 
 IndexEntry load_index_entry(std::span<const uint8_t, IndexEntry::size> bytes) {
   IndexEntry e;
-  e.record_number = le::get_u16(bytes, 0);
-  std::memcpy(e.index_name, bytes.data() + 2, IndexEntry::name_size);
+  e.record_number = load(bytes, pcbndx::record_number);
+  const std::string_view name = field_chars(bytes, pcbndx::index_name.place());
+  std::copy(name.begin(), name.end(), e.index_name);
   return e;
 }
 

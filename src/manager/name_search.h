@@ -1,6 +1,6 @@
 // The host's user-name index: one file PCBNDX.<letter> per initial letter,
-// each a sorted run of 27-byte entries (u16 record number, 25-byte upper-case
-// blank-padded name). A lookup finds a name's 1-based user record number.
+// each a sorted run of entries (records/pcbndx.h). A lookup finds a name's
+// 1-based user record number.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "records/pcbndx.h"
+
 namespace valtren {
 
 struct IndexEntry {
-  static constexpr std::size_t size = 27;
-  static constexpr std::size_t name_size = 25;
+  static constexpr std::size_t size = pcbndx::size;
+  static constexpr std::size_t name_size = pcbndx::index_name.width;
   uint16_t record_number = 0;  // 1-based; all 16 bits count, so 65535 users fit
   char index_name[name_size] = {};
 };

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records/users_file.h"
+
 namespace valtren {
 
 struct PcboardDatLines {
@@ -21,7 +23,7 @@ constexpr int index_dir_line = 28;
 constexpr int user_file_line = 29;
 constexpr int users_inf_line = 180;
 // One user's entry in the host user file.
-constexpr uint64_t user_entry_size = 400;
+constexpr uint64_t user_entry_size = users_file::size;
 }  // namespace pcboard_dat
 
 // The three lines of a PCBOARD.DAT already read as DOS text, without their

@@ -4,12 +4,12 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/files.h"
 #include "records/ascii_case.h"
-#include "records/little_endian.h"
 
 namespace valtren {
 
@@ -21,23 +21,24 @@ const std::vector<std::string> cannot_read{"Cannot read USERS.INF file"};
 
 UsersInfHeader load_users_inf_header(std::span<const uint8_t, UsersInfHeader::size> b) {
   UsersInfHeader h;
-  h.app_count = le::get_u16(b, users_inf_offsets::app_count);
-  h.record_size = static_cast<uint32_t>(le::get_i32(b, users_inf_offsets::record_size));
+  h.app_count = load(b, users_inf_header::app_count);
+  h.record_size = load(b, users_inf_header::record_size);
   return h;
 }
 
 TpaEntry load_tpa_entry(std::span<const uint8_t, TpaEntry::size> b) {
   TpaEntry e;
-  const char* name = reinterpret_cast<const char*>(b.data()) + users_inf_offsets::app_name;
-  e.app_name.assign(name, strnlen(name, users_inf_offsets::app_name_size));
-  e.app_offset = static_cast<uint32_t>(le::get_i32(b, users_inf_offsets::app_offset));
+  e.app_name = load(b, tpa_entry::app_name);
+  e.app_offset = load(b, tpa_entry::app_offset);
   return e;
 }
 
 UsersInfBase load_users_inf_base(std::span<const uint8_t, UsersInfBase::size> b) {
   UsersInfBase base;
-  std::memcpy(base.user_name.data(), b.data(), base.user_name.size());
-  std::memcpy(base.rest.data(), b.data() + base.user_name.size(), base.rest.size());
+  const std::string_view name = field_chars(b, users_inf_base::user_name.place());
+  std::copy(name.begin(), name.end(), base.user_name.begin());
+  std::copy(b.begin() + static_cast<std::ptrdiff_t>(base.user_name.size()), b.end(),
+            base.rest.begin());
   return base;
 }
 
@@ -49,8 +50,7 @@ std::optional<TpaEntry> find_door_entry(std::span<const TpaEntry> entries) {
 }
 
 uint64_t user_record_offset(const UsersInfHeader& header, int64_t k) {
-  return UsersInfHeader::size + uint64_t(TpaEntry::size) * header.app_count +
-         uint64_t(k) * header.record_size;
+  return users_inf_record_offset(header.app_count, header.record_size, uint64_t(k));
 }
 
 std::vector<std::string> users_inf_layout_problem(const UsersInfHeader& header,
@@ -108,7 +108,7 @@ std::vector<std::string> UsersInf::open(std::string_view dos_path, int64_t user_
   entries.reserve(header_.app_count);
   for (uint16_t i = 0; i < header_.app_count; ++i) {
     std::array<uint8_t, TpaEntry::size> raw{};
-    if (!file_.read_at(UsersInfHeader::size + uint64_t(i) * TpaEntry::size, raw)) return cannot_read;
+    if (!file_.read_at(tpa_entry_offset(i), raw)) return cannot_read;
     entries.push_back(load_tpa_entry(raw));
   }
   auto door = find_door_entry(entries);

@@ -1,17 +1,7 @@
 // USERS.INF as the users screen reads and writes it: the header, the TPA
 // directory of installed applications, and each user's record with the
-// door's 55-byte bank record at the "PCB-VALTREN" entry's offset.
-//
-//   offset                       size          content
-//        0                         16          UsersInfHeader
-//                                              10: app_count   u16
-//                                              12: record_size u32
-//       16                  34 x app_count     TpaEntry each
-//                                              0: app_name, NUL-terminated
-//                                             30: app_offset  u32
-//   16 + 34 x app_count + k x record_size      user record k (k from 0)
-//                                              0: user_name, 25 bytes blank-padded
-//                                              app_offset: BankRecord (55 bytes)
+// door's 55-byte bank record at the "PCB-VALTREN" entry's offset. The layout
+// is records/users_inf_layout.h.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -24,37 +14,28 @@
 
 #include "platform/open_file.h"
 #include "records/bank_record.h"
+#include "records/users_inf_layout.h"
 
 namespace valtren {
 
 struct UsersInfHeader {
-  static constexpr std::size_t size = 16;
+  static constexpr std::size_t size = users_inf_header::size;
   uint16_t app_count = 0;
   uint32_t record_size = 0;
 };
 
 struct TpaEntry {
-  static constexpr std::size_t size = 34;
+  static constexpr std::size_t size = tpa_entry::size;
   std::string app_name;  // up to the first NUL
   uint32_t app_offset = 0;
 };
 
 // The first 33 bytes of every user record; only the name is used.
 struct UsersInfBase {
-  static constexpr std::size_t size = 33;
-  std::array<char, 25> user_name{};
-  std::array<uint8_t, 8> rest{};
+  static constexpr std::size_t size = users_inf_base::size;
+  std::array<char, users_inf_base::user_name.width> user_name{};
+  std::array<uint8_t, size - users_inf_base::user_name.width> rest{};
 };
-
-namespace users_inf_offsets {
-constexpr std::size_t app_count = 10;
-constexpr std::size_t record_size = 12;
-constexpr std::size_t app_name = 0;
-constexpr std::size_t app_name_size = 30;
-constexpr std::size_t app_offset = 30;
-static_assert(app_offset + 4 == TpaEntry::size);
-static_assert(record_size + 4 == UsersInfHeader::size);
-}  // namespace users_inf_offsets
 
 // The door's application name in the TPA directory, matched ignoring case.
 inline constexpr std::string_view door_app_name = "PCB-VALTREN";

@@ -13,81 +13,18 @@
 #include "manager/name_search.h"
 #include "manager/pcboard_dat.h"
 #include "manager/users_inf.h"
-#include "records/text_to_number.h"
+#include "manager/users_screen_fields.h"
 
 namespace valtren {
 
 namespace {
 
-constexpr int value_col = 22;
-
-struct FieldDef {
-  int row;
-  const char* label;
-  int width;
-};
-
-constexpr int field_count = 11;
-constexpr FieldDef fields[field_count] = {
-    {4, "Date Time Stored  :", 8},   {5, "Date Bytes Stored : ", 8},
-    {6, "Date Time Used    : ", 8},  {7, "Date Bytes Used   : ", 8},
-    {9, "Balance of Time   : ", 5},  {10, "Time Stored Today : ", 5},
-    {11, "Time Used Today   : ", 5}, {13, "Balance of Bytes  : ", 9},
-    {14, "Bytes Stored Today: ", 9}, {15, "Bytes Used Today  : ", 9},
-    {17, "No Access to Door : ", 1},
-};
-
-DateText* date_field(BankRecord& b, int field_no) {
-  DateText* dates[4] = {&b.date_time_stored, &b.date_bytes_stored, &b.date_time_used,
-                        &b.date_bytes_used};
-  return dates[field_no];
-}
-
-int16_t* minutes_field(BankRecord& b, int field_no) {
-  int16_t* minutes[3] = {&b.time_balance, &b.time_stored_today, &b.time_used_today};
-  return minutes[field_no - 4];
-}
-
-int32_t* bytes_field(BankRecord& b, int field_no) {
-  int32_t* bytes[3] = {&b.bytes_balance, &b.bytes_stored_today, &b.bytes_used_today};
-  return bytes[field_no - 7];
-}
-
-std::string field_text(BankRecord& b, int field_no) {
-  char buf[32];
-  if (field_no < 4) {
-    const DateText& d = *date_field(b, field_no);
-    return std::string(d.data(), strnlen(d.data(), d.size()));
-  }
-  if (field_no < 7) {
-    std::snprintf(buf, sizeof buf, "%5d", int(*minutes_field(b, field_no)));
-    return buf;
-  }
-  if (field_no < 10) {
-    std::snprintf(buf, sizeof buf, "%9ld", long(*bytes_field(b, field_no)));
-    return buf;
-  }
-  return b.no_access != 0 ? "Y" : "N";
-}
+constexpr auto& fields = users_screen_fields;
+constexpr int field_count = static_cast<int>(fields.size());
 
 void upper_case(std::string& text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-}
-
-// Stores the edited text into its field.
-void store_field(BankRecord& b, int field_no, const std::string& edited) {
-  if (field_no < 4) {
-    DateText& d = *date_field(b, field_no);
-    d.fill(0);
-    std::memcpy(d.data(), edited.data(), std::min<std::size_t>(edited.size(), 8));
-  } else if (field_no < 7) {
-    *minutes_field(b, field_no) = static_cast<int16_t>(text_to_number(edited));
-  } else if (field_no < 10) {
-    *bytes_field(b, field_no) = static_cast<int32_t>(text_to_number(edited));
-  } else {
-    b.no_access = !edited.empty() && edited[0] == 'Y' ? 1 : 0;
-  }
 }
 
 void draw_fixed_text(WindowKit& kit, int h) {
@@ -96,7 +33,7 @@ void draw_fixed_text(WindowKit& kit, int h) {
   kit.put_string(h, 3, 2, "User Name:");
   kit.put_string(h, 40, 2, "Record Number:       of");
   kit.set_text_color(h, 0x0A);
-  for (const FieldDef& f : fields) kit.put_string(h, 2, f.row, f.label);
+  for (const ScreenField& f : fields) kit.put_string(h, 2, f.row, f.label);
   kit.put_string(h, 45, 4, " Alt B  -  Jump to Bottom Record");
   kit.put_string(h, 45, 5, " Alt F  -  Find User Name");
   kit.put_string(h, 45, 6, " Alt T  -  Jump to Top Record");
@@ -120,21 +57,24 @@ void draw_record(WindowKit& kit, int h, UsersInf& inf, int64_t record_index,
   kit.put_string(h, 55, 2, buf);
   std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(user_count));
   kit.put_string(h, 65, 2, buf);
-  for (int i = 0; i < 10; ++i)
-    show_field(kit, h, fields[i].width, field_text(inf.bank, i), value_col, fields[i].row);
-  kit.put_char(h, value_col, fields[10].row, inf.bank.no_access != 0 ? 'Y' : 'N');
+  const BankBytes bank = store_bank_record(inf.bank);
+  for (const ScreenField& f : fields)
+    show_field(kit, h, f.width, screen_field_text(bank, f), screen_value_col, f.row);
 }
 
-uint16_t edit_current_field(WindowKit& kit, int h, BankRecord& bank, int field_no) {
-  const FieldDef& f = fields[field_no];
-  const std::string full = field_text(bank, field_no);
+uint16_t edit_current_field(WindowKit& kit, int h, BankRecord& record, const ScreenField& f) {
+  BankBytes bank = store_bank_record(record);
+  const std::string full = screen_field_text(bank, f);
   std::string text = field_start_text(full, f.width);
-  kit.goto_xy(h, value_col, f.row);
+  kit.goto_xy(h, screen_value_col, f.row);
   uint16_t key = kit.edit_field(h, text, f.width);
   upper_case(text);
   // A byte balance of a billion or a time of -10000 shows cut short; passing
   // through its field keeps the number.
-  if (!cut_text_left_alone(full, f.width, text)) store_field(bank, field_no, text);
+  if (!cut_text_left_alone(full, f.width, text)) {
+    store_screen_field(bank, f, text);
+    record = load_bank_record(bank);
+  }
   return key;
 }
 
@@ -171,7 +111,8 @@ public:
     while (key != keys::esc) {
       draw_record(kit_, h_, inf_, record_index_, user_count_);
       kit_.set_text_color(h_, 0x1F);
-      if (field_no_ < field_count) key = edit_current_field(kit_, h_, inf_.bank, field_no_);
+      if (field_no_ < field_count)
+        key = edit_current_field(kit_, h_, inf_.bank, fields[static_cast<std::size_t>(field_no_)]);
       act_on(key);
     }
   }

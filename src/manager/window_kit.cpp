@@ -5,13 +5,13 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <thread>
 
 #include "manager/field_editor.h"
 #include "platform/end_signals.h"
 #include "platform/keys.h"
 #include "platform/terminal.h"
+#include "platform/wait.h"
 
 namespace valtren {
 namespace {
@@ -36,10 +36,41 @@ constexpr uint8_t right_bracket = 0xCC;  // ╠
 constexpr int shadow_cols = 2;
 constexpr int shadow_rows = 1;
 
+// How often a waiting kit draws the terminal again (a resize, the notice of
+// a too-small terminal running out); nothing is drawn when nothing changed.
+constexpr int redraw_ms = 250;
+
+// The keyboard has no more keys to give: it gave up its descriptor, or the
+// descriptor hung up or went bad.
+bool input_ended(const LocalKeyboard& keyboard) {
+  const int fd = keyboard.wait_fd();
+  if (fd < 0) return true;
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// The keyboard as the platform's wait sees it: input that has ended counts
+// as a key, so the wait returns and the kit reads it as Esc.
+class KeyWaitView : public LocalKeyboard {
+public:
+  explicit KeyWaitView(LocalKeyboard& keyboard) : keyboard_(keyboard) {}
+  bool key_waiting() override { return keyboard_.key_waiting() || input_ended(keyboard_); }
+  uint16_t read_key() override { return keyboard_.read_key(); }
+  int wait_fd() const override { return keyboard_.wait_fd(); }
+
+private:
+  LocalKeyboard& keyboard_;
+};
+
 }  // namespace
 
-WindowKit::WindowKit(CellScreen& screen, LocalKeyboard& keyboard, Terminal* terminal)
-    : screen_(screen), keyboard_(keyboard), terminal_(terminal), windows_(max_windows) {}
+WindowKit::WindowKit(CellScreen& screen, LocalKeyboard& keyboard, Terminal* terminal,
+                     ColourSupport colours)
+    : screen_(screen),
+      keyboard_(keyboard),
+      terminal_(terminal),
+      colours_(colours),
+      windows_(max_windows) {}
 
 void WindowKit::init() {
   windows_.assign(max_windows, WindowRecord{});
@@ -51,7 +82,11 @@ void WindowKit::init() {
   whole.text_attr = 0x07;
   start_cursor_ = screen_.cursor();
   start_shape_ = screen_.cursor_shape();
-  mono_ = terminal_ != nullptr && !terminal_->has_colors();
+  switch (colours_) {
+    case ColourSupport::of_terminal: mono_ = terminal_ != nullptr && !terminal_->has_colors(); break;
+    case ColourSupport::colour: mono_ = false; break;
+    case ColourSupport::monochrome: mono_ = true; break;
+  }
   screen_.set_window(Window{});
 }
 
@@ -342,27 +377,20 @@ void WindowKit::refresh() {
 }
 
 uint16_t WindowKit::read_key() {
+  KeyWaitView waiting(keyboard_);
   for (;;) {
     // An end signal ends the program here, between two keys, so no write
     // of a screen is ever cut in half.
     if (const int sig = take_end_signal()) throw EndedBySignal{sig};
     if (keyboard_.key_waiting()) {
       if (uint16_t key = keyboard_.read_key()) return key;
-    }
-    refresh();
-    const int fd = keyboard_.wait_fd();
-    if (fd < 0) return keys::esc;
-    pollfd p[2] = {{fd, POLLIN, 0}, {end_signal_fd(), POLLIN, 0}};
-    const int n = poll(p, p[1].fd >= 0 ? 2 : 1, -1);
-    if (n < 0) {
-      if (errno == EINTR) continue;  // a resize: the next draw fits the new size
+    } else if (input_ended(keyboard_)) {
       return keys::esc;
     }
-    if (p[1].revents != 0) continue;
-    if (keyboard_.key_waiting()) continue;
-    // The keyboard reports its own end of input by giving up its
-    // descriptor; a hang-up or a bad descriptor ends the wait here.
-    if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return keys::esc;
+    refresh();
+    // The wait does not return for a terminal resize; a terminal is drawn
+    // again now and then so a new size shows without a key.
+    wait_for_input(nullptr, &waiting, terminal_ ? redraw_ms : -1);
   }
 }
 

@@ -1,6 +1,6 @@
 // The manager's text-window kit: framed windows by handle with titles,
 // shadows and opening effects, drawn only into a CellScreen; strings, cursor,
-// beep, and a blocking key read that waits in poll() and never spins.
+// beep, and a blocking key read that waits through the platform's wait.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -31,6 +31,10 @@ enum class TitlePlace { left, centre, right };
 // How a title is set into the frame line: plain, or between ╣ and ╠.
 enum class TitleBrackets { none, double_bars };
 
+// Whether the sysop's screen shows colours: as the terminal says (colour
+// when there is none), or told outright.
+enum class ColourSupport { of_terminal, colour, monochrome };
+
 // Corners are screen columns and rows of the frame, 0-based and inclusive.
 struct WindowSpec {
   int left = 0, top = 0, right = 79, bottom = 24;
@@ -49,11 +53,11 @@ public:
 
   // `terminal` may be null (tests, no console): the kit then draws into the
   // screen only, skips animation and reads keys from `keyboard` alone.
-  WindowKit(CellScreen& screen, LocalKeyboard& keyboard, Terminal* terminal = nullptr);
+  WindowKit(CellScreen& screen, LocalKeyboard& keyboard, Terminal* terminal = nullptr,
+            ColourSupport colours = ColourSupport::of_terminal);
 
   // w_init: window 0 becomes the whole screen; keeps the cursor place and
-  // shape to put back at shutdown; monochrome when the terminal shows no
-  // colours.
+  // shape to put back at shutdown; finds whether the screen is monochrome.
   void init();
   // Puts back the cursor found at init and shows the screen a last time.
   void shutdown();
@@ -63,8 +67,6 @@ public:
   // terminal shows readably (reverse for coloured backgrounds).
   void set_mono_mapping(bool on) { mono_mapping_ = on; }
   bool mono_mapping() const { return mono_mapping_; }
-  // For tests: behave as on a terminal without colours.
-  void force_monochrome(bool mono) { mono_ = mono; }
 
   void show_cursor();
   void hide_cursor();
@@ -116,11 +118,11 @@ public:
   // Speaker beep; on this platform the terminal's bell.
   void beep(int cycles, int pitch_delay);
 
-  // Shows the screen on the terminal, then waits for the next key in poll()
-  // on the keyboard's descriptor. A keyboard with nothing left to wait on
-  // (no descriptor, or its input gone) reads as Esc, so every screen and
-  // the menu come to an orderly end. A pending end signal (SIGTERM, SIGINT,
-  // SIGHUP) throws EndedBySignal, which main() catches.
+  // Shows the screen on the terminal, then waits for the next key through
+  // the platform's wait (wait_for_input). A keyboard with nothing left to
+  // wait on (no descriptor, or its input hung up) reads as Esc, so every
+  // screen and the menu come to an orderly end. A pending end signal
+  // (SIGTERM, SIGINT, SIGHUP) throws EndedBySignal, which main() catches.
   uint16_t read_key();
   // Shows the screen on the terminal now (no-op without one).
   void refresh();
@@ -157,6 +159,7 @@ private:
   CellScreen& screen_;
   LocalKeyboard& keyboard_;
   Terminal* terminal_;
+  ColourSupport colours_;
   std::vector<WindowRecord> windows_;
   std::vector<uint16_t> field_keys_;
   bool mono_ = false;

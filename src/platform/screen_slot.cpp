@@ -5,11 +5,26 @@
 
 namespace valtren {
 
+namespace {
+
+class HeapScreenMemory final : public ScreenSaveMemory {
+public:
+  std::unique_ptr<ScreenRect> take_buffer() override {
+    return std::unique_ptr<ScreenRect>(new (std::nothrow) ScreenRect);
+  }
+};
+
+}  // namespace
+
+ScreenSaveMemory& heap_screen_memory() {
+  static HeapScreenMemory heap;
+  return heap;
+}
+
 bool ScreenSaveSlot::save_local_screen(CellScreen& screen) {
   ansi_ = screen.ansi_state();
   screen.reset_ansi_state();
-  if (memory_short_) return false;
-  std::unique_ptr<ScreenRect> buffer(new (std::nothrow) ScreenRect);
+  std::unique_ptr<ScreenRect> buffer = memory_->take_buffer();
   if (!buffer) return false;
   window_ = screen.window();
   screen.set_window(Window{0, 0, CellScreen::rows - 1, CellScreen::cols - 1});

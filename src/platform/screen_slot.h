@@ -7,8 +7,23 @@
 
 namespace valtren {
 
+// Where the slot's buffer comes from. The heap's, unless a test hands the
+// slot one that runs short.
+class ScreenSaveMemory {
+public:
+  virtual ~ScreenSaveMemory() = default;
+  // A buffer for one saved screen, or null when there is no memory for it.
+  virtual std::unique_ptr<ScreenRect> take_buffer() = 0;
+};
+
+// Buffers from the heap; null only when the allocation fails.
+ScreenSaveMemory& heap_screen_memory();
+
 class ScreenSaveSlot {
 public:
+  ScreenSaveSlot() : ScreenSaveSlot(heap_screen_memory()) {}
+  explicit ScreenSaveSlot(ScreenSaveMemory& memory) : memory_(&memory) {}
+
   // Keeps the escape state and resets it; then keeps the window, makes the
   // window the whole screen and keeps every cell, the cursor and its shape.
   // False (screen untouched but the escape state reset) when no buffer can
@@ -19,15 +34,12 @@ public:
   void restore_local_screen(CellScreen& screen);
 
   bool holds_screen() const { return saved_ != nullptr; }
-  // Makes the next saves fail as if memory were short (for tests of the
-  // caller's fallback).
-  void set_memory_short(bool short_of_memory) { memory_short_ = short_of_memory; }
 
 private:
+  ScreenSaveMemory* memory_;
   std::unique_ptr<ScreenRect> saved_;
   Window window_;
   AnsiState ansi_;
-  bool memory_short_ = false;
 };
 
 }  // namespace valtren

@@ -19,6 +19,7 @@
 #include <span>
 
 #include "records/date_text.h"
+#include "records/record_field.h"
 
 namespace valtren {
 
@@ -38,20 +39,26 @@ struct BankRecord {
   uint8_t no_access = 0;
 };
 
-namespace bank_offsets {
-constexpr std::size_t date_time_stored = 0;
-constexpr std::size_t date_bytes_stored = 9;
-constexpr std::size_t date_time_used = 18;
-constexpr std::size_t date_bytes_used = 27;
-constexpr std::size_t time_balance = 36;
-constexpr std::size_t bytes_balance = 38;
-constexpr std::size_t time_stored_today = 42;
-constexpr std::size_t bytes_stored_today = 44;
-constexpr std::size_t time_used_today = 48;
-constexpr std::size_t bytes_used_today = 50;
-constexpr std::size_t no_access = 54;
-static_assert(no_access + 1 == BankRecord::size);
-}  // namespace bank_offsets
+// The record's fields as in the table above.
+namespace bank_fields {
+inline constexpr DateField date_time_stored{0};
+inline constexpr DateField date_bytes_stored{9};
+inline constexpr DateField date_time_used{18};
+inline constexpr DateField date_bytes_used{27};
+inline constexpr I16Field time_balance{36};
+inline constexpr I32Field bytes_balance{38};
+inline constexpr I16Field time_stored_today{42};
+inline constexpr I32Field bytes_stored_today{44};
+inline constexpr I16Field time_used_today{48};
+inline constexpr I32Field bytes_used_today{50};
+inline constexpr U8Field no_access{54};
+inline constexpr std::array layout = {
+    date_time_stored.place(),  date_bytes_stored.place(),  date_time_used.place(),
+    date_bytes_used.place(),   time_balance.place(),       bytes_balance.place(),
+    time_stored_today.place(), bytes_stored_today.place(), time_used_today.place(),
+    bytes_used_today.place(),  no_access.place()};
+static_assert(fields_tile(layout, BankRecord::size));
+}  // namespace bank_fields
 
 using BankBytes = std::array<uint8_t, BankRecord::size>;
 

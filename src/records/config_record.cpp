@@ -3,23 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
-#include "records/little_endian.h"
 
 namespace valtren {
 namespace {
 
-// Reads a record's tables from `b` laid out at the given offsets; shared by
-// both layouts, which differ only in row count and offsets.
-template <typename Record, typename Offsets>
-void load_tables(Record& r, std::span<const uint8_t> b, const Offsets& at) {
-  for (int i = 0; i < Record::rows; ++i) {
-    r.security_levels[i] = le::get_u8(b, at[0] + i);
-    r.max_minutes_per_day[i] = le::get_i16(b, at[1] + 2 * i);
-    r.max_minutes_to_store[i] = le::get_i16(b, at[2] + 2 * i);
-    r.max_bytes_per_day[i] = le::get_i32(b, at[3] + 4 * i);
-    r.max_bytes_to_store[i] = le::get_i32(b, at[4] + 4 * i);
+// Reads a record's tables from `b` laid out as `fields`; shared by both
+// layouts, which differ only in row count and offsets.
+template <typename Record, typename Layout>
+void load_tables(Record& r, std::span<const uint8_t> b, const Layout& fields) {
+  for (std::size_t i = 0; i < Layout::rows; ++i) {
+    r.security_levels[i] = load(b, fields.security_levels[i]);
+    r.max_minutes_per_day[i] = load(b, fields.max_minutes_per_day[i]);
+    r.max_minutes_to_store[i] = load(b, fields.max_minutes_to_store[i]);
+    r.max_bytes_per_day[i] = load(b, fields.max_bytes_per_day[i]);
+    r.max_bytes_to_store[i] = load(b, fields.max_bytes_to_store[i]);
   }
-  std::memcpy(r.pcboard_dir.data(), b.data() + at[5], Record::dir_size);
+  const std::string_view dir = field_chars(b, fields.pcboard_dir.place());
+  std::copy(dir.begin(), dir.end(), r.pcboard_dir.begin());
 }
 
 template <std::size_t Size>
@@ -32,36 +32,32 @@ std::array<uint8_t, Size> padded(std::span<const uint8_t> bytes) {
 }  // namespace
 
 ConfigRecord load_config_record(std::span<const uint8_t> bytes) {
-  using namespace config_offsets;
   auto full = padded<ConfigRecord::size>(bytes);
   ConfigRecord r;
-  const std::size_t at[] = {security_levels, max_minutes_per_day, max_minutes_to_store,
-                            max_bytes_per_day, max_bytes_to_store, pcboard_dir};
-  load_tables(r, full, at);
+  load_tables(r, full, config_fields);
   return r;
 }
 
 OldConfigRecord load_old_config_record(std::span<const uint8_t> bytes) {
-  using namespace old_config_offsets;
   auto full = padded<OldConfigRecord::size>(bytes);
   OldConfigRecord r;
-  const std::size_t at[] = {security_levels, max_minutes_per_day, max_minutes_to_store,
-                            max_bytes_per_day, max_bytes_to_store, pcboard_dir};
-  load_tables(r, full, at);
+  load_tables(r, full, old_config_fields);
   return r;
 }
 
 ConfigBytes store_config_record(const ConfigRecord& r) {
-  using namespace config_offsets;
+  const auto& fields = config_fields;
   ConfigBytes b{};
-  for (int i = 0; i < ConfigRecord::rows; ++i) {
-    le::put_u8(b, security_levels + i, r.security_levels[i]);
-    le::put_i16(b, max_minutes_per_day + 2 * i, r.max_minutes_per_day[i]);
-    le::put_i16(b, max_minutes_to_store + 2 * i, r.max_minutes_to_store[i]);
-    le::put_i32(b, max_bytes_per_day + 4 * i, r.max_bytes_per_day[i]);
-    le::put_i32(b, max_bytes_to_store + 4 * i, r.max_bytes_to_store[i]);
+  for (std::size_t i = 0; i < fields.rows; ++i) {
+    store(b, fields.security_levels[i], r.security_levels[i]);
+    store(b, fields.max_minutes_per_day[i], r.max_minutes_per_day[i]);
+    store(b, fields.max_minutes_to_store[i], r.max_minutes_to_store[i]);
+    store(b, fields.max_bytes_per_day[i], r.max_bytes_per_day[i]);
+    store(b, fields.max_bytes_to_store[i], r.max_bytes_to_store[i]);
   }
-  std::memcpy(b.data() + pcboard_dir, r.pcboard_dir.data(), ConfigRecord::dir_size);
+  // Whole, so the bytes after the directory's zero go back as they came.
+  std::copy(r.pcboard_dir.begin(), r.pcboard_dir.end(),
+            b.begin() + static_cast<std::ptrdiff_t>(fields.pcboard_dir.offset));
   return b;
 }
 

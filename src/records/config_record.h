@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/record_field.h"
+
 namespace valtren {
 
 struct ConfigRecord {
@@ -47,25 +49,31 @@ struct OldConfigRecord {
   std::array<char, dir_size> pcboard_dir{};
 };
 
-namespace config_offsets {
-constexpr std::size_t security_levels = 0;
-constexpr std::size_t max_minutes_per_day = 255;
-constexpr std::size_t max_minutes_to_store = 765;
-constexpr std::size_t max_bytes_per_day = 1275;
-constexpr std::size_t max_bytes_to_store = 2295;
-constexpr std::size_t pcboard_dir = 3315;
-static_assert(pcboard_dir + ConfigRecord::dir_size == ConfigRecord::size);
-}  // namespace config_offsets
+// Both layouts hold the same five tables of `Rows` rows and the directory.
+template <int Rows, std::size_t DirSize>
+struct ConfigLayout {
+  static constexpr auto rows = static_cast<std::size_t>(Rows);
+  ArrayField<uint8_t, rows> security_levels;
+  ArrayField<int16_t, rows> max_minutes_per_day;
+  ArrayField<int16_t, rows> max_minutes_to_store;
+  ArrayField<int32_t, rows> max_bytes_per_day;
+  ArrayField<int32_t, rows> max_bytes_to_store;
+  // Zero-terminated; the bytes after the zero are carried through as read.
+  ZeroText pcboard_dir;
 
-namespace old_config_offsets {
-constexpr std::size_t security_levels = 0;
-constexpr std::size_t max_minutes_per_day = 15;
-constexpr std::size_t max_minutes_to_store = 45;
-constexpr std::size_t max_bytes_per_day = 75;
-constexpr std::size_t max_bytes_to_store = 135;
-constexpr std::size_t pcboard_dir = 195;
-static_assert(pcboard_dir + OldConfigRecord::dir_size == OldConfigRecord::size);
-}  // namespace old_config_offsets
+  constexpr std::array<FieldPlace, 6> layout() const {
+    return {security_levels.place(),   max_minutes_per_day.place(), max_minutes_to_store.place(),
+            max_bytes_per_day.place(), max_bytes_to_store.place(),  pcboard_dir.place()};
+  }
+};
+
+inline constexpr ConfigLayout<ConfigRecord::rows, ConfigRecord::dir_size> config_fields{
+    {0}, {255}, {765}, {1275}, {2295}, {3315, ConfigRecord::dir_size}};
+static_assert(fields_tile(config_fields.layout(), ConfigRecord::size));
+
+inline constexpr ConfigLayout<OldConfigRecord::rows, OldConfigRecord::dir_size> old_config_fields{
+    {0}, {15}, {45}, {75}, {135}, {195, OldConfigRecord::dir_size}};
+static_assert(fields_tile(old_config_fields.layout(), OldConfigRecord::size));
 
 using ConfigBytes = std::array<uint8_t, ConfigRecord::size>;
 

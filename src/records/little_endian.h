@@ -22,6 +22,10 @@ inline int32_t get_i32(std::span<const uint8_t> b, std::size_t at) {
                               uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24);
 }
 
+inline uint32_t get_u32(std::span<const uint8_t> b, std::size_t at) {
+  return static_cast<uint32_t>(get_i32(b, at));
+}
+
 inline void put_u8(std::span<uint8_t> b, std::size_t at, uint8_t v) { b[at] = v; }
 
 inline void put_i16(std::span<uint8_t> b, std::size_t at, int16_t v) {
@@ -37,6 +41,10 @@ inline void put_u16(std::span<uint8_t> b, std::size_t at, uint16_t v) {
 inline void put_i32(std::span<uint8_t> b, std::size_t at, int32_t v) {
   auto u = static_cast<uint32_t>(v);
   for (int i = 0; i < 4; ++i) b[at + i] = (u >> (8 * i)) & 0xFF;
+}
+
+inline void put_u32(std::span<uint8_t> b, std::size_t at, uint32_t v) {
+  put_i32(b, at, static_cast<int32_t>(v));
 }
 
 }  // namespace valtren::le

@@ -13,12 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "records/bank_record.h"
 #include "records/config_record.h"
-#include "records/little_endian.h"
+#include "records/host_file_builders.h"
 #include "temp_dir.h"
 
 namespace valtren::testing {
@@ -58,9 +59,9 @@ struct DoorBoard {
   std::filesystem::path host = dir / "host";
   std::filesystem::path door = dir / "door";
 
-  std::array<uint8_t, 128> pcboard{};
-  std::array<uint8_t, 40> header{};
-  std::array<uint8_t, 218> record{};
+  pcboard_sys::Image pcboard{};
+  users_sys_header::Image header{};
+  users_sys_record::Image record{};
   std::vector<uint8_t> variable;  // the variable block as the header sizes it
   BankRecord bank;
   bool write_bank = true;         // false: USERS.SYS ends after the variable block
@@ -71,27 +72,24 @@ struct DoorBoard {
   DoorBoard() {
     std::filesystem::create_directories(host);
     std::filesystem::create_directories(door);
-    pcboard.fill(' ');
-    put_text(4, "-1");
-    put_text(6, " 0");
-    pcboard[11] = 'Y';
-    put_text(13, "9600 ");
-    put_text(18, "9600 ");
-    put_text(25, "JOHN");
-    put_text(56, "20:15");
-    set_allowance(100);
-    le::put_i16(pcboard, 78, 0);
-    std::memset(pcboard.data() + 80, 0, 4);
-    put_text(84, "JOHN DOE");
-    set_minutes_left(60);
-    pcboard[111] = 1;
-    put_text(112, "04:00");
-    put_text(117, " 0");
-    put_text(119, " 0");
-    pcboard[125] = '1';
-    std::memcpy(record.data(), "JOHN DOE", 8);
-    std::memcpy(record.data() + 26, "SPRINGFIELD", 11);
-    set_level(10);
+    PcboardSysValues call;
+    call.page_bell = true;
+    call.caller_alarm = false;
+    call.port_speed = "9600";
+    call.connect_speed = "9600";
+    call.first_name = "JOHN";
+    call.daily_allowance = 100;
+    call.full_name = "JOHN DOE";
+    call.minutes_left = 60;
+    call.node_number = 1;
+    call.port_digit = '1';
+    pcboard = make_pcboard_sys(call);
+    header = make_users_sys_header({});
+    UserRecordValues user;
+    user.name = "JOHN DOE";
+    user.city = "SPRINGFIELD";
+    user.security_level = 10;
+    record = make_user_record(user);
     config.security_levels[0] = 10;
     config.max_minutes_per_day[0] = 60;
     config.max_minutes_to_store[0] = 100;
@@ -100,35 +98,37 @@ struct DoorBoard {
     for (int k = 1; k <= 53; ++k) valtext.push_back(default_prompt_line(k));
   }
 
-  void put_text(int at, const std::string& s) { std::memcpy(pcboard.data() + at, s.data(), s.size()); }
-  void set_minutes_left(int16_t m) { le::put_i16(pcboard, 109, m); }
-  void set_allowance(int16_t k) { le::put_i16(pcboard, 63, k); }
-  void set_local() { put_text(18, "Local"); }
-  void set_level(int16_t level) { le::put_i16(record, 105, level); }
-  void set_downloaded_today(int32_t bytes) { le::put_i32(record, 114, bytes); }
+  // Raw bytes into PCBOARD.SYS from `at`, for the door's own unit tests;
+  // everything else names its field: store(pcboard, pcboard_sys::..., ...).
+  void put_text(std::size_t at, const std::string& s) {
+    std::memcpy(pcboard.data() + at, s.data(), s.size());
+  }
+  void set_minutes_left(int16_t m) { store(pcboard, pcboard_sys::minutes_left, m); }
+  void set_allowance(int16_t k) { store(pcboard, pcboard_sys::daily_allowance, k); }
+  void set_local() { store(pcboard, pcboard_sys::connect_speed, "Local"); }
+  void set_level(int16_t level) { store(record, users_sys_record::security_level, level); }
+  void set_downloaded_today(int32_t bytes) {
+    store(record, users_sys_record::bytes_downloaded_today, bytes);
+  }
   // 4 x entries + blocks x size bytes of variable block, filled with a pattern.
   void set_variable_block(uint16_t entries, uint16_t blocks, uint16_t size) {
-    le::put_u16(header, 8, entries);
-    le::put_u16(header, 10, blocks);
-    le::put_u16(header, 12, size);
+    store(header, users_sys_header::entry_count, entries);
+    store(header, users_sys_header::block_count, blocks);
+    store(header, users_sys_header::block_size, size);
     variable.assign(4u * entries + uint32_t(blocks) * size, 0);
     for (std::size_t i = 0; i < variable.size(); ++i) variable[i] = uint8_t(0xA0 + i);
   }
 
   std::filesystem::path pcboard_path() const { return host / "PCBOARD.SYS"; }
   std::filesystem::path users_path() const { return host / "USERS.SYS"; }
-  std::size_t bank_offset() const { return 40 + 218 + variable.size(); }
+  std::size_t bank_offset() const {
+    return users_sys_header::size + users_sys_record::size + variable.size();
+  }
 
   void write() const {
     write_all(pcboard_path(), std::vector<uint8_t>(pcboard.begin(), pcboard.end()));
-    std::vector<uint8_t> users(header.begin(), header.end());
-    users.insert(users.end(), record.begin(), record.end());
-    users.insert(users.end(), variable.begin(), variable.end());
-    if (write_bank) {
-      BankBytes b = store_bank_record(bank);
-      users.insert(users.end(), b.begin(), b.end());
-    }
-    write_all(users_path(), users);
+    write_all(users_path(), make_users_sys(header, record, variable,
+                                           write_bank ? std::optional(bank) : std::nullopt));
     ConfigBytes c = store_config_record(config);
     write_all(door / "VALTREN.CFG", std::vector<uint8_t>(c.begin(), c.end()));
     std::string text;
@@ -139,14 +139,23 @@ struct DoorBoard {
 
   std::vector<uint8_t> pcboard_now() const { return read_all(pcboard_path()); }
   std::vector<uint8_t> users_now() const { return read_all(users_path()); }
+  // The fixed user record as USERS.SYS holds it now (empty when cut short).
+  std::vector<uint8_t> record_now() const {
+    auto u = users_now();
+    if (u.size() < users_sys_header::size + users_sys_record::size) return {};
+    auto from = u.begin() + static_cast<std::ptrdiff_t>(users_sys_header::size);
+    return std::vector<uint8_t>(from, from + static_cast<std::ptrdiff_t>(users_sys_record::size));
+  }
   BankRecord bank_now() const {
     auto u = users_now();
     BankBytes b{};
     if (u.size() >= bank_offset() + b.size()) std::memcpy(b.data(), u.data() + bank_offset(), b.size());
     return load_bank_record(b);
   }
-  int16_t minute_adjust_now() const { return le::get_i16(pcboard_now(), 78); }
-  int32_t downloaded_today_now() const { return le::get_i32(users_now(), 40 + 114); }
+  int16_t minute_adjust_now() const { return load(pcboard_now(), pcboard_sys::minute_adjustment); }
+  int32_t downloaded_today_now() const {
+    return load(record_now(), users_sys_record::bytes_downloaded_today);
+  }
 };
 
 }  // namespace valtren::testing

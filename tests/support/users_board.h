@@ -3,16 +3,18 @@
 // PCBNDX name index files, so each test can bend one part of it.
 #pragma once
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "records/bank_record.h"
-#include "records/little_endian.h"
+#include "records/ascii_case.h"
+#include "records/host_file_builders.h"
 #include "temp_dir.h"
 
 namespace valtren::testing {
@@ -45,34 +47,45 @@ struct TestBoard {
     return b;
   }
 
-  std::size_t records_start() const { return 16 + 34 * apps.size(); }
-  std::size_t record_offset(std::size_t k) const { return records_start() + k * record_size; }
+  std::size_t record_offset(std::size_t k) const {
+    return users_inf_record_offset(apps.size(), record_size, k);
+  }
+  // Where user k's bank record lies: at the last "PCB-VALTREN" entry's offset.
+  std::size_t bank_offset(std::size_t k) const {
+    std::size_t at = 0;
+    for (const TpaApp& app : apps)
+      if (same_ignoring_case(app.name, "PCB-VALTREN")) at = app.offset;
+    return record_offset(k) + at;
+  }
 
   // Every byte of a record that is not the name or a bank record holds a
-  // pattern of its user, so stray writes show up.
+  // pattern of its user, so stray writes show up; so do the header's fields
+  // the manager does not read.
   std::vector<uint8_t> users_inf_bytes() const {
-    std::vector<uint8_t> out(records_start() + names.size() * record_size);
-    for (std::size_t i = 0; i < 10; ++i) out[i] = uint8_t(0xE0 + i);
-    le::put_u16(out, 10, uint16_t(apps.size()));
-    le::put_i32(out, 12, int32_t(record_size));
+    std::vector<uint8_t> out(record_offset(names.size()));
+    store(out, users_inf_header::version, 0xE1E0);
+    store(out, users_inf_header::extra_conferences, 0xE3E2);
+    store(out, users_inf_header::base_size, 0xE5E4);
+    store(out, users_inf_header::conference_record_size, 0xE9E8E7E6);
+    store(out, users_inf_header::app_count, uint16_t(apps.size()));
+    store(out, users_inf_header::record_size, record_size);
     for (std::size_t a = 0; a < apps.size(); ++a) {
-      std::size_t at = 16 + 34 * a;
-      std::memset(out.data() + at, 0x55, 34);
-      std::memset(out.data() + at, 0, 30);
-      std::memcpy(out.data() + at, apps[a].name.data(), std::min<std::size_t>(apps[a].name.size(), 29));
-      le::put_i32(out, at + 30, int32_t(apps[a].offset));
+      TpaEntryValues entry;
+      entry.app_name = apps[a].name;
+      entry.app_offset = apps[a].offset;
+      entry.app_version = 0;
+      const auto bytes = make_tpa_entry(entry);
+      std::copy(bytes.begin(), bytes.end(), out.begin() + long(tpa_entry_offset(a)));
     }
     for (std::size_t k = 0; k < names.size(); ++k) {
-      std::size_t at = record_offset(k);
-      for (std::size_t i = 0; i < record_size; ++i) out[at + i] = uint8_t(k * 7 + i);
-      std::memset(out.data() + at, ' ', 25);
-      std::memcpy(out.data() + at, names[k].data(), std::min<std::size_t>(names[k].size(), 25));
+      const std::span<uint8_t> record = std::span(out).subspan(record_offset(k), record_size);
+      for (std::size_t i = 0; i < record_size; ++i) record[i] = uint8_t(k * 7 + i);
+      store(record, users_inf_base::user_name, names[k]);
       for (const TpaApp& app : apps) {
-        std::string upper = app.name;
-        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-        if (upper != "PCB-VALTREN" || app.offset + 55 > record_size) continue;
+        if (!same_ignoring_case(app.name, "PCB-VALTREN") || app.offset + BankRecord::size > record_size)
+          continue;
         BankBytes bytes = store_bank_record(banks[k]);
-        std::memcpy(out.data() + at + app.offset, bytes.data(), bytes.size());
+        std::copy(bytes.begin(), bytes.end(), record.begin() + long(app.offset));
       }
     }
     return out;
@@ -84,7 +97,7 @@ struct TestBoard {
     for (std::size_t k = 0; k < names.size(); ++k)
       if (!names[k].empty() && names[k][0] == letter) {
         std::string padded = names[k];
-        padded.resize(25, ' ');
+        padded.resize(pcbndx::index_name.width, ' ');
         entries.emplace_back(padded, uint16_t(k + 1));
       }
     std::sort(entries.begin(), entries.end());
@@ -93,16 +106,47 @@ struct TestBoard {
 
   static std::vector<uint8_t> index_entries(
       const std::vector<std::pair<std::string, uint16_t>>& entries) {
-    std::vector<uint8_t> out(entries.size() * 27);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      le::put_u16(out, i * 27, entries[i].second);
-      std::string padded = entries[i].first;
-      padded.resize(25, ' ');
-      std::memcpy(out.data() + i * 27 + 2, padded.data(), 25);
+    std::vector<uint8_t> out;
+    for (const auto& [name, record] : entries) {
+      const auto entry = make_index_entry(record, name);
+      out.insert(out.end(), entry.begin(), entry.end());
     }
     return out;
   }
 };
+
+// Where user k's door bank record lies in a USERS.INF, worked out from the
+// file's own header and directory (the last "PCB-VALTREN" entry, as the
+// manager takes it); 0 when the file has no such entry.
+inline uint64_t door_bank_offset(const std::vector<uint8_t>& inf, int64_t k) {
+  const uint16_t apps = load(inf, users_inf_header::app_count);
+  const uint32_t record_size = load(inf, users_inf_header::record_size);
+  std::optional<uint32_t> app_offset;
+  for (uint16_t a = 0; a < apps; ++a) {
+    const auto entry = std::span(inf).subspan(tpa_entry_offset(a), tpa_entry::size);
+    if (same_ignoring_case(load(entry, tpa_entry::app_name), "PCB-VALTREN"))
+      app_offset = load(entry, tpa_entry::app_offset);
+  }
+  if (!app_offset) return 0;
+  return users_inf_record_offset(apps, record_size, uint64_t(k)) + *app_offset;
+}
+
+// A name-index entry as the tests look at it: the name without its padding.
+struct IndexedName {
+  std::string name;
+  uint16_t record = 0;
+};
+
+inline std::size_t index_entry_count(const std::vector<uint8_t>& index) {
+  return index.size() / pcbndx::size;
+}
+
+inline IndexedName index_entry_at(const std::vector<uint8_t>& index, std::size_t i) {
+  const auto entry = std::span(index).subspan(pcbndx::entry_offset(i), pcbndx::size);
+  std::string name = load(entry, pcbndx::index_name);
+  name.erase(name.find_last_not_of(' ') + 1);
+  return {name, load(entry, pcbndx::record_number)};
+}
 
 // PCBOARD.DAT text (CR LF lines, as the host writes it) with the index
 // directory on line 28, the host user file on 29 and USERS.INF on 180.

@@ -3,15 +3,26 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <span>
 #include <string>
 
 #include "door_in_tmux.h"
+#include "records/pcboard_sys.h"
+#include "records/users_sys.h"
 
 namespace valtren::console_e2e {
 namespace {
 
+// The fixed user record inside a whole USERS.SYS.
+std::span<const uint8_t> user_record_of(const std::vector<uint8_t>& users_sys) {
+  return std::span(users_sys).subspan(users_sys_header::size, users_sys_record::size);
+}
+std::span<uint8_t> user_record_of(std::vector<uint8_t>& users_sys) {
+  return std::span(users_sys).subspan(users_sys_header::size, users_sys_record::size);
+}
+
 int16_t security_of(const std::vector<uint8_t>& users_sys) {
-  return static_cast<int16_t>(users_sys[40 + 105] | users_sys[40 + 106] << 8);
+  return load(user_record_of(users_sys), users_sys_record::security_level);
 }
 
 TEST(ConsoleKeys, StatusPagesChatShellSwitchRegistrationAndLockOut) {
@@ -20,7 +31,7 @@ TEST(ConsoleKeys, StatusPagesChatShellSwitchRegistrationAndLockOut) {
   ASSERT_TRUE(door.make_board());
   const auto host = door.board() / "host";
   const auto users_before = file_bytes(host / "USERS.SYS");
-  const std::string password(reinterpret_cast<const char*>(&users_before[40 + 51]));
+  const std::string password = load(user_record_of(users_before), users_sys_record::password);
   ASSERT_FALSE(password.empty());
   ASSERT_TRUE(door.start({"COMSPEC=/bin/true"}));
 
@@ -55,7 +66,8 @@ TEST(ConsoleKeys, StatusPagesChatShellSwitchRegistrationAndLockOut) {
   ASSERT_TRUE(door.wait_for_row(23, "1 (Local)")) << door.capture();
   ASSERT_TRUE(DoorInTmux::wait_until([&] {
     auto pcboard = file_bytes(host / "PCBOARD.SYS");
-    return pcboard.size() == 128 && pcboard[4] == '-' && pcboard[5] == '1';
+    return pcboard.size() == pcboard_sys::size &&
+           load(pcboard, pcboard_sys::page_bell) == pcboard_sys::on;
   }));
 
   // F6: registration; the password shows as asterisks only.
@@ -74,9 +86,12 @@ TEST(ConsoleKeys, StatusPagesChatShellSwitchRegistrationAndLockOut) {
       ASSERT_TRUE(door.wait_for(next[i])) << door.capture();
     }
   }
-  ASSERT_TRUE(DoorInTmux::wait_until([&] { return file_bytes(host / "USERS.SYS")[39] == 1; }));
+  ASSERT_TRUE(DoorInTmux::wait_until([&] {
+    const auto users = file_bytes(host / "USERS.SYS");
+    return users.size() > users_sys_header::size && load(users, users_sys_header::written_flag) == 1;
+  }));
   auto expected = users_before;
-  expected[39] = 1;
+  store(expected, users_sys_header::written_flag, 1);
   EXPECT_EQ(file_bytes(host / "USERS.SYS"), expected);
 
   // F2: lock-out; security 0 written, the door returns to the host with 0.
@@ -84,8 +99,7 @@ TEST(ConsoleKeys, StatusPagesChatShellSwitchRegistrationAndLockOut) {
   EXPECT_EQ(door.wait_for_exit(), 0);
   const auto users_after = file_bytes(host / "USERS.SYS");
   EXPECT_EQ(security_of(users_after), 0);
-  expected[40 + 105] = 0;
-  expected[40 + 106] = 0;
+  store(user_record_of(expected), users_sys_record::security_level, 0);
   EXPECT_EQ(users_after, expected);
 }
 

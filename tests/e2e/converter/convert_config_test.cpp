@@ -55,11 +55,11 @@ TEST(ConvertConfig, OutcomeForEachKindOfFile) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.message, "Sorry, VALTREN.CFG not found.  Nothing to Update");
 
-  write_file(cfg, std::string(228, '\0'));
+  write_file(cfg, std::string(OldConfigRecord::size, '\0'));
   ConvertOutcome done = convert_config(cfg);
   EXPECT_EQ(done.status, 0);
   EXPECT_EQ(done.message, "");
-  EXPECT_EQ(file_bytes(cfg), std::vector<uint8_t>(3409, 0));
+  EXPECT_EQ(file_bytes(cfg), std::vector<uint8_t>(ConfigRecord::size, 0));
 
   ConvertOutcome again = convert_config(cfg);
   EXPECT_EQ(again.status, 1);

@@ -34,16 +34,16 @@ const std::string cannot_create =
     "Sorry, cannot create VALTREN.CFG.  Check your HD for something!";
 const std::string not_found = "Sorry, VALTREN.CFG not found.  Nothing to Update";
 
-// An old 228-byte file with two rows and a path, laid out by hand.
+// An old file with two rows and a path, laid out field by field.
 Bytes old_file() {
+  const auto& f = old_config_fields;
   Bytes b(OldConfigRecord::size, 0);
-  b[0] = 10;
-  b[15] = 30;                                   // minutes per day of row 0
-  b[135] = 0x20, b[136] = 0xA1, b[137] = 0x07;  // 500000 bytes to store
-  b[1] = 20;
-  b[79] = 0xFF, b[80] = 0xFF, b[81] = 0xFF, b[82] = 0x7F;  // row 1: INT32_MAX per day
-  const std::string dir = "C:\\PCB\\";
-  std::copy(dir.begin(), dir.end(), b.begin() + 195);
+  store(b, f.security_levels[0], 10);
+  store(b, f.max_minutes_per_day[0], 30);
+  store(b, f.max_bytes_to_store[0], 500000);
+  store(b, f.security_levels[1], 20);
+  store(b, f.max_bytes_per_day[1], INT32_MAX);
+  store(b, f.pcboard_dir, "C:\\PCB\\");
   return b;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "records/config_record.h"
 #include "run_program.h"
 #include "temp_dir.h"
 
@@ -32,41 +33,36 @@ const std::string already_current =
     "Sorry, VALTREN.CFG is already in the current layout.  Nothing to Update";
 const std::string not_old = "Sorry, VALTREN.CFG is not an older configuration file.  Nothing to Update";
 
-void put(Bytes& b, std::size_t at, int64_t v, int size) {
-  for (int i = 0; i < size; ++i) b[at + i] = uint8_t(uint64_t(v) >> (8 * i));
-}
-
 struct Row {
   int level, minutes_per_day, minutes_to_store;
   int32_t bytes_per_day, bytes_to_store;
 };
 
-// The older 228-byte layout, laid out by hand.
-Bytes old_file(const std::vector<Row>& rows, std::string_view dir) {
-  Bytes b(228, 0);
+// A file of either layout laid out field by field, apart from the records'
+// own load and store: `rows` from row 0, the rest zero.
+template <typename Layout>
+Bytes config_file(const Layout& fields, std::size_t size, const std::vector<Row>& rows,
+                  std::string_view dir) {
+  Bytes b(size, 0);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    put(b, 0 + i, rows[i].level, 1);
-    put(b, 15 + 2 * i, rows[i].minutes_per_day, 2);
-    put(b, 45 + 2 * i, rows[i].minutes_to_store, 2);
-    put(b, 75 + 4 * i, rows[i].bytes_per_day, 4);
-    put(b, 135 + 4 * i, rows[i].bytes_to_store, 4);
+    store(b, fields.security_levels[i], uint8_t(rows[i].level));
+    store(b, fields.max_minutes_per_day[i], int16_t(rows[i].minutes_per_day));
+    store(b, fields.max_minutes_to_store[i], int16_t(rows[i].minutes_to_store));
+    store(b, fields.max_bytes_per_day[i], rows[i].bytes_per_day);
+    store(b, fields.max_bytes_to_store[i], rows[i].bytes_to_store);
   }
-  std::copy(dir.begin(), dir.end(), b.begin() + 195);
+  store(b, fields.pcboard_dir, dir);
   return b;
 }
 
-// The current 3409-byte layout, laid out by hand.
+// The older 228-byte layout.
+Bytes old_file(const std::vector<Row>& rows, std::string_view dir) {
+  return config_file(old_config_fields, OldConfigRecord::size, rows, dir);
+}
+
+// The current 3409-byte layout.
 Bytes new_file(const std::vector<Row>& rows, std::string_view dir) {
-  Bytes b(3409, 0);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    put(b, 0 + i, rows[i].level, 1);
-    put(b, 255 + 2 * i, rows[i].minutes_per_day, 2);
-    put(b, 765 + 2 * i, rows[i].minutes_to_store, 2);
-    put(b, 1275 + 4 * i, rows[i].bytes_per_day, 4);
-    put(b, 2295 + 4 * i, rows[i].bytes_to_store, 4);
-  }
-  std::copy(dir.begin(), dir.end(), b.begin() + 3315);
-  return b;
+  return config_file(config_fields, ConfigRecord::size, rows, dir);
 }
 
 class Valconv : public ::testing::Test {
@@ -98,12 +94,15 @@ TEST_F(Valconv, ConvertsThreeLevelsAndThePath) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.output, "");
   Bytes got = file_bytes(cfg());
-  ASSERT_EQ(got.size(), 3409u);
+  ASSERT_EQ(got.size(), ConfigRecord::size);
   EXPECT_EQ(got, new_file(rows, "C:\\PCB\\"));
-  // Spelled out: the path at 3315, zeros after it to the end; 252 unused rows.
-  EXPECT_EQ(std::string(got.begin() + 3315, got.begin() + 3322), "C:\\PCB\\");
-  EXPECT_TRUE(std::all_of(got.begin() + 3322, got.end(), [](uint8_t b) { return b == 0; }));
-  EXPECT_TRUE(std::all_of(got.begin() + 3, got.begin() + 255, [](uint8_t b) { return b == 0; }));
+  // Spelled out: the path, zeros after it to the end; 252 unused rows.
+  const std::string_view path = field_chars(got, config_fields.pcboard_dir.place());
+  EXPECT_EQ(path.substr(0, 7), "C:\\PCB\\");
+  EXPECT_TRUE(std::all_of(path.begin() + 7, path.end(), [](char b) { return b == 0; }));
+  EXPECT_EQ(path.end(), reinterpret_cast<const char*>(got.data() + got.size())) << "the last field";
+  for (std::size_t row = 3; row < ConfigRecord::rows; ++row)
+    EXPECT_EQ(load(got, config_fields.security_levels[row]), 0) << row;
   EXPECT_EQ(names(), std::vector<std::string>{"VALTREN.CFG"});
 }
 
@@ -126,19 +125,16 @@ TEST_F(Valconv, ShortFilesReadTheMissingBytesAsZero) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "");
     Bytes padded = part;
-    padded.resize(228, 0);
-    Bytes expected(3409, 0);
-    // Rebuild from the padded old bytes by hand through the same offsets.
-    for (int i = 0; i < 15; ++i) {
-      expected[i] = padded[i];
-      std::copy_n(padded.begin() + 15 + 2 * i, 2, expected.begin() + 255 + 2 * i);
-      std::copy_n(padded.begin() + 45 + 2 * i, 2, expected.begin() + 765 + 2 * i);
-      std::copy_n(padded.begin() + 75 + 4 * i, 4, expected.begin() + 1275 + 4 * i);
-      std::copy_n(padded.begin() + 135 + 4 * i, 4, expected.begin() + 2295 + 4 * i);
-    }
-    std::string old_dir(reinterpret_cast<const char*>(padded.data()) + 195);
-    std::copy(old_dir.begin(), old_dir.end(), expected.begin() + 3315);
-    EXPECT_EQ(file_bytes(cfg()), expected);
+    padded.resize(OldConfigRecord::size, 0);
+    // Rebuild from the padded old bytes field by field.
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < OldConfigRecord::rows; ++i)
+      rows.push_back({load(padded, old_config_fields.security_levels[i]),
+                      load(padded, old_config_fields.max_minutes_per_day[i]),
+                      load(padded, old_config_fields.max_minutes_to_store[i]),
+                      load(padded, old_config_fields.max_bytes_per_day[i]),
+                      load(padded, old_config_fields.max_bytes_to_store[i])});
+    EXPECT_EQ(file_bytes(cfg()), new_file(rows, load(padded, old_config_fields.pcboard_dir)));
   }
 }
 
@@ -149,7 +145,7 @@ TEST_F(Valconv, PathWithoutTerminatorIsCopiedWholeAndEnded) {
   ASSERT_EQ(run().status, 0);
   Bytes got = file_bytes(cfg());
   EXPECT_EQ(got, new_file({{10, 1, 2, 3, 4}}, dir33));
-  EXPECT_EQ(got[3315 + 33], 0);
+  EXPECT_EQ(load(got, config_fields.pcboard_dir), dir33) << "ended by a zero";
 }
 
 TEST_F(Valconv, FilesNotInTheOlderLayoutAreLeftAlone) {
@@ -158,8 +154,9 @@ TEST_F(Valconv, FilesNotInTheOlderLayoutAreLeftAlone) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {3409, already_current}, {229, not_old}, {1000, not_old},
-      {3408, not_old},         {3410, not_old}, {70000, not_old},
+      {ConfigRecord::size, already_current},   {OldConfigRecord::size + 1, not_old},
+      {1000, not_old},                         {ConfigRecord::size - 1, not_old},
+      {ConfigRecord::size + 1, not_old},       {70000, not_old},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "door_session.h"
-#include "records/little_endian.h"
 
 namespace valtren::testing {
 namespace {
@@ -36,7 +35,7 @@ TEST(BankServices, StoringMinutesIsCutToTheRoomUnderTheLimit) {
   EXPECT_EQ(bank.time_stored_today, 5);
   EXPECT_EQ(date_string(bank.date_time_stored), date_string(today_text()));
   EXPECT_EQ(b.minute_adjust_now(), -5);
-  EXPECT_EQ(b.users_now()[39], 1) << "header byte 39 marks the write";
+  EXPECT_EQ(load(b.users_now(), users_sys_header::written_flag), 1) << "the header marks the write";
   expect_lengths_kept(b, before);
   EXPECT_EQ(s.quit(), 0);
 }
@@ -242,7 +241,7 @@ TEST(BankServices, AmountsThatAreNoNumberReturnToTheMenuWithoutAWord) {
 
 TEST(BankServices, StoringTenAndWithdrawingFourLeavesTheAdjustmentSixLower) {
   DoorBoard b;
-  le::put_i16(b.pcboard, 78, 7);  // what the host wrote
+  store(b.pcboard, pcboard_sys::minute_adjustment, 7);  // what the host wrote
   b.write();
   DoorSession s(b);
   ASSERT_TRUE(s.to_menu());
@@ -264,17 +263,19 @@ TEST(BankServices, StoringTenAndWithdrawingFourLeavesTheAdjustmentSixLower) {
 TEST(BankServices, TheBankRecordSitsBehindTheVariableBlock) {
   struct Case {
     uint16_t entries, blocks, size;
-    std::size_t offset;
-  } cases[] = {{0, 0, 0, 258}, {3, 2, 5, 280}};
+    std::size_t variable_length;
+  } cases[] = {{0, 0, 0, 0}, {3, 2, 5, 22}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.offset);
+    const std::size_t offset = users_sys_header::size + users_sys_record::size + c.variable_length;
+    SCOPED_TRACE(offset);
     DoorBoard b;
     b.set_variable_block(c.entries, c.blocks, c.size);
-    b.header[0] = 0x91;  // host bytes the door does not interpret
-    b.header[20] = 0x42;
-    b.record[200] = 0x77;
+    // Host fields the door does not interpret.
+    store(b.header, users_sys_header::version, 0x91);
+    store(b.header, users_sys_header::app_conference_size, 0x42);
+    store(b.record, users_sys_record::users_inf_record, 0x77);
     b.write();
-    ASSERT_EQ(b.bank_offset(), c.offset);
+    ASSERT_EQ(b.bank_offset(), offset);
     auto before = b.users_now();
     DoorSession s(b);
     ASSERT_TRUE(s.to_menu());
@@ -283,10 +284,10 @@ TEST(BankServices, TheBankRecordSitsBehindTheVariableBlock) {
     ASSERT_TRUE(s.pause_to_menu());
     auto after = b.users_now();
     ASSERT_EQ(after.size(), before.size());
-    EXPECT_EQ(le::get_i16(after, c.offset + 36), 7);
-    EXPECT_EQ(after[39], 1);
-    for (std::size_t i = 0; i < c.offset; ++i)
-      if (i != 39) {
+    EXPECT_EQ(load(std::span(after).subspan(offset), bank_fields::time_balance), 7);
+    EXPECT_EQ(load(after, users_sys_header::written_flag), 1);
+    for (std::size_t i = 0; i < offset; ++i)
+      if (i != users_sys_header::written_flag.offset) {
         EXPECT_EQ(after[i], before[i]) << "byte " << i;
       }
     EXPECT_EQ(s.quit(), 0);
@@ -310,7 +311,7 @@ TEST(BankServices, AUsersSysEndingAfterTheVariableBlockReturnsToTheHost) {
 TEST(BankServices, TheStatementShowsEachFigureInItsFormat) {
   DoorBoard b;
   b.set_downloaded_today(-5);
-  le::put_i32(b.record, 188, 1234567);
+  store(b.record, users_sys_record::total_bytes_downloaded, 1234567);
   b.bank.bytes_balance = 4242;
   b.bank.time_balance = 17;
   b.bank.date_time_stored = make_date_text(2025, 1, 2);

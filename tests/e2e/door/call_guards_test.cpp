@@ -87,9 +87,9 @@ TEST(CallGuards, TheComingEventCutsWhatMayBeWithdrawn) {
     SCOPED_TRACE(std::string(c.now) + " " + c.shown);
     DoorBoard b;
     b.set_minutes_left(c.minutes_left);
-    b.put_text(112, c.event);
-    b.put_text(117, "-1");
-    b.put_text(119, c.slides);
+    store(b.pcboard, pcboard_sys::event_time, c.event);
+    store(b.pcboard, pcboard_sys::event_active, pcboard_sys::on);
+    store(b.pcboard, pcboard_sys::event_slides, c.slides);
     b.bank.time_balance = 30;
     b.display_files.push_back({"EVENTG", "EVENT NEAR\r\n"});
     b.write();

@@ -19,7 +19,7 @@ std::string first_menu_line(DoorBoard& b) {
   DoorSession s(b);
   // After the pause's line end comes the clear-screen sequence (with colour).
   if (!s.caller.answer("[L51] ", "\r") || !s.caller.expect("\r\n") ||
-      (b.pcboard[11] == 'Y' && !s.caller.expect(clear)) || !s.caller.expect("\r\n\r\n[L20]"))
+      (load(b.pcboard, pcboard_sys::graphics) == "Y" && !s.caller.expect(clear)) || !s.caller.expect("\r\n\r\n[L20]"))
     return "(no menu)";
   std::string line = s.caller.skipped();
   s.caller.expect("[L31] ");
@@ -50,7 +50,7 @@ TEST(CallerOutput, ColourCodesBecomeAnsiSequences) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     DoorBoard b;
-    b.pcboard[11] = c.colour ? 'Y' : 'N';
+    store(b.pcboard, pcboard_sys::graphics, c.colour ? "Y" : "N");
     b.valtext[18] = c.text;
     EXPECT_EQ(first_menu_line(b), c.sent);
   }
@@ -98,7 +98,7 @@ TEST(CallerOutput, DisplayFilesFallBackToThePlainVersionAndTellWhenMissing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     DoorBoard b;
-    b.pcboard[11] = c.colour ? 'Y' : 'N';
+    store(b.pcboard, pcboard_sys::graphics, c.colour ? "Y" : "N");
     b.display_files = c.files;
     b.write();
     DoorSession s(b);
@@ -178,7 +178,7 @@ TEST(PromptText, TheLanguageExtensionNamesTheFileOnlyWhenItIsAPlainNamePart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     DoorBoard b;
-    std::memcpy(b.pcboard.data() + 80, c.extension.data(), 4);
+    store(b.pcboard, pcboard_sys::language, c.extension);  // all four bytes, as written
     b.write();
     std::string name = "VALTEXT" + std::string(c.extension.c_str());
     std::string spanish;
@@ -222,7 +222,7 @@ TEST(Macros, EachMacroShowsItsFigure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     DoorBoard b;
-    std::memcpy(b.pcboard.data() + 25, (c.first_name + std::string(15, ' ')).data(), 15);
+    store(b.pcboard, pcboard_sys::first_name, c.first_name);
     b.set_allowance(c.allowance);
     b.set_downloaded_today(c.downloaded);
     b.bank.bytes_balance = 4242;

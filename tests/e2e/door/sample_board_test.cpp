@@ -10,7 +10,6 @@
 #include "door_board.h"
 #include "door_caller.h"
 #include "records/bank_record.h"
-#include "records/little_endian.h"
 
 namespace valtren::testing {
 namespace {
@@ -28,9 +27,13 @@ TEST(SampleBoard, ACallStoresMinutesBehindTheHostsVariableBlock) {
   ASSERT_TRUE(make_sample(dir.path()));
   fs::path users = dir / "host" / "USERS.SYS";
   auto before = read_all(users);
-  ASSERT_EQ(before.size(), 363u);
+  ASSERT_GE(before.size(), users_sys_header::size);
+  const std::size_t block_at = users_sys_header::size + users_sys_record::size;
+  const auto bank_at = static_cast<std::ptrdiff_t>(users_sys_bank_offset(before));
+  ASSERT_EQ(std::size_t(bank_at) - block_at, 50u) << "the sample's conference data";
+  ASSERT_EQ(before.size(), std::size_t(bank_at) + BankRecord::size);
   BankBytes bytes{};
-  std::copy(before.begin() + 308, before.begin() + 363, bytes.begin());
+  std::copy(before.begin() + bank_at, before.end(), bytes.begin());
   int16_t balance = load_bank_record(bytes).time_balance;
 
   DoorRun run;
@@ -48,11 +51,12 @@ TEST(SampleBoard, ACallStoresMinutesBehindTheHostsVariableBlock) {
 
   auto after = read_all(users);
   ASSERT_EQ(after.size(), before.size());
-  std::copy(after.begin() + 308, after.begin() + 363, bytes.begin());
+  std::copy(after.begin() + bank_at, after.end(), bytes.begin());
   EXPECT_EQ(load_bank_record(bytes).time_balance, balance + 5);
-  EXPECT_TRUE(std::equal(before.begin() + 258, before.begin() + 308, after.begin() + 258))
+  const auto block = static_cast<std::ptrdiff_t>(block_at);
+  EXPECT_TRUE(std::equal(before.begin() + block, before.begin() + bank_at, after.begin() + block))
       << "the variable block is the host's";
-  EXPECT_EQ(le::get_i16(read_all(dir / "host" / "PCBOARD.SYS"), 78), -5);
+  EXPECT_EQ(load(read_all(dir / "host" / "PCBOARD.SYS"), pcboard_sys::minute_adjustment), -5);
 }
 
 }  // namespace

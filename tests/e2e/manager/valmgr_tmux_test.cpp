@@ -29,7 +29,7 @@ TEST(ValmgrInTmux, EditsALevelPagesAndSavesOnExit) {
   SampleBoard board;
   const std::vector<uint8_t> before = file_bytes(board.cfg());
   ASSERT_EQ(before.size(), ConfigRecord::size);
-  ASSERT_EQ(before[0], 10);  // the sample's first level
+  ASSERT_EQ(load(before, config_fields.security_levels[0]), 10);  // the sample's first level
 
   ManagerPane pane(board.dir.path());
   ASSERT_TRUE(pane.start());
@@ -60,7 +60,7 @@ TEST(ValmgrInTmux, EditsALevelPagesAndSavesOnExit) {
   EXPECT_EQ(pane.status(), 0);
 
   std::vector<uint8_t> expected = before;
-  expected[0] = 44;
+  store(expected, config_fields.security_levels[0], 44);
   EXPECT_EQ(file_bytes(board.cfg()), expected);
 }
 

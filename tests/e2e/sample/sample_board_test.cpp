@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -23,10 +24,19 @@
 #include <string>
 #include <vector>
 
+#include "records/config_record.h"
+#include "records/pcboard_sys.h"
+#include "records/pcbndx.h"
+#include "records/users_file.h"
+#include "records/users_inf_layout.h"
+#include "records/users_sys.h"
+#include "users_board.h"
+
 extern char** environ;
 
 namespace {
 
+using namespace valtren;
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
@@ -72,16 +82,17 @@ std::string read_text(const fs::path& p) {
   return std::string(b.begin(), b.end());
 }
 
-unsigned u16(const Bytes& b, std::size_t at) { return b.at(at) | b.at(at + 1) << 8; }
-int i16(const Bytes& b, std::size_t at) { return static_cast<int16_t>(u16(b, at)); }
-uint32_t u32(const Bytes& b, std::size_t at) { return u16(b, at) | uint32_t(u16(b, at + 2)) << 16; }
-int32_t i32(const Bytes& b, std::size_t at) { return static_cast<int32_t>(u32(b, at)); }
-std::string field(const Bytes& b, std::size_t at, std::size_t size) {
-  return std::string(b.begin() + at, b.begin() + at + size);
+// `size` bytes of `b` from `at`, checked against the file's end.
+std::span<const uint8_t> part(const Bytes& b, uint64_t at, std::size_t size) {
+  if (at + size > b.size()) {
+    ADD_FAILURE() << "the file ends before byte " << at + size;
+    static const Bytes zeros(4096, 0);
+    return std::span(zeros).first(size);
+  }
+  return std::span(b).subspan(at, size);
 }
-std::string ztext(const Bytes& b, std::size_t at, std::size_t size) {
-  std::string s = field(b, at, size);
-  return s.substr(0, s.find('\0'));
+std::span<const uint8_t> user_record(const Bytes& users_sys) {
+  return part(users_sys, users_sys_header::size, users_sys_record::size);
 }
 std::string trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -133,9 +144,10 @@ struct Board {
 
   fs::path host() const { return root / "host"; }
   fs::path door() const { return root / "door"; }
-  std::string user_name(uint32_t record) const {  // 1-based
-    return field(users_file, (record - 1) * 400, 25);
+  std::span<const uint8_t> users_record(uint32_t record) const {  // 1-based
+    return part(users_file, (record - 1) * users_file::size, users_file::size);
   }
+  std::string user_name(uint32_t record) const { return load(users_record(record), users_file::name); }
 };
 
 Board make_board(const std::string& tag, std::vector<std::string> extra, long users) {
@@ -186,15 +198,17 @@ class SampleBoard : public ::testing::Test {
 TEST_F(SampleBoard, FilesHaveTheHostsSizes) {
   for (const Board* b : boards()) {
     SCOPED_TRACE(b->root);
-    EXPECT_EQ(b->pcboard_sys.size(), 128u);
-    EXPECT_EQ(b->config.size(), 3409u);
-    EXPECT_EQ(b->users_file.size(), std::size_t(b->users) * 400);
-    ASSERT_GE(b->users_inf.size(), 16u);
-    std::size_t records_start = 16 + 34 * u16(b->users_inf, 10);
-    EXPECT_EQ(b->users_inf.size(), records_start + std::size_t(b->users) * u32(b->users_inf, 12));
+    EXPECT_EQ(b->pcboard_sys.size(), pcboard_sys::size);
+    EXPECT_EQ(b->config.size(), ConfigRecord::size);
+    EXPECT_EQ(b->users_file.size(), std::size_t(b->users) * users_file::size);
+    ASSERT_GE(b->users_inf.size(), users_inf_header::size);
+    EXPECT_EQ(b->users_inf.size(),
+              users_inf_record_offset(load(b->users_inf, users_inf_header::app_count),
+                                      load(b->users_inf, users_inf_header::record_size),
+                                      uint64_t(b->users)));
     // USERS.SYS ends with the bank record right after the variable block.
-    std::size_t variable = 4 * u16(b->users_sys, 8) + u16(b->users_sys, 10) * u16(b->users_sys, 12);
-    EXPECT_EQ(b->users_sys.size(), 40 + 218 + variable + 55);
+    ASSERT_GE(b->users_sys.size(), users_sys_header::size);
+    EXPECT_EQ(b->users_sys.size(), users_sys_bank_offset(b->users_sys) + BankRecord::size);
   }
 }
 
@@ -207,31 +221,35 @@ TEST_F(SampleBoard, PcboardSysDescribesTheCall) {
   for (const Case& c : {Case{small_board(), true, 1}, Case{remote_board(), false, 2},
                         Case{big_board(), true, 1}}) {
     SCOPED_TRACE(c.board->root);
-    const Bytes& p = c.board->pcboard_sys;
-    EXPECT_EQ(p[11], 'Y') << "ANSI on";
-    EXPECT_EQ(p[18] == 'L', c.local) << field(p, 18, 5);
-    EXPECT_EQ(field(p, 13, 5), "38400");
-    EXPECT_EQ(i16(p, 109), 60) << "minutes left";
-    EXPECT_EQ(i16(p, 78), 0) << "minute adjustment";
-    EXPECT_EQ(p[111], c.node);
-    EXPECT_EQ(field(p, 80, 4), std::string(4, '\0')) << "no language extension";
-    // Event time: two-digit numbers at 112 and 115.
-    EXPECT_EQ(p[114], ':');
-    EXPECT_TRUE(std::isdigit(p[112]) && std::isdigit(p[113]) && std::isdigit(p[115]) &&
-                std::isdigit(p[116]));
-    EXPECT_EQ(field(p, 117, 2), " 0") << "no active event unless asked for";
+    namespace f = pcboard_sys;
+    const auto p = part(c.board->pcboard_sys, 0, f::size);
+    EXPECT_EQ(load(p, f::graphics), "Y") << "ANSI on";
+    const std::string connect = load(p, f::connect_speed);
+    EXPECT_EQ(connect[0] == 'L', c.local) << connect;
+    EXPECT_EQ(load(p, f::port_speed), "38400");
+    EXPECT_EQ(load(p, f::minutes_left), 60) << "minutes left";
+    EXPECT_EQ(load(p, f::minute_adjustment), 0) << "minute adjustment";
+    EXPECT_EQ(load(p, f::node_number), c.node);
+    EXPECT_EQ(field_chars(p, f::language.place()), std::string(f::language.width, '\0'))
+        << "no language extension";
+    // Event time: two-digit hours and minutes.
+    const std::string event = load(p, f::event_time);
+    EXPECT_EQ(event[2], ':');
+    EXPECT_TRUE(std::isdigit(event[0]) && std::isdigit(event[1]) && std::isdigit(event[3]) &&
+                std::isdigit(event[4]));
+    EXPECT_EQ(load(p, f::event_active), f::off) << "no active event unless asked for";
     if (!c.local) {
-      EXPECT_TRUE(std::isdigit(p[18]));
-      EXPECT_EQ(p[125], '1');
-      EXPECT_EQ(field(p, 9, 2), "-1");
+      EXPECT_TRUE(std::isdigit(connect[0]));
+      EXPECT_EQ(load(p, f::port_digit), "1");
+      EXPECT_EQ(load(p, f::error_corrected), f::on);
     }
     // The caller's record number names the same user as the full name.
-    unsigned record = u16(p, 23);
+    unsigned record = load(p, f::user_record);
     ASSERT_GE(record, 1u);
     ASSERT_LE(record, unsigned(c.board->users));
-    EXPECT_EQ(c.board->user_name(record), field(p, 84, 25));
-    std::string first = trimmed(field(p, 25, 15));
-    EXPECT_EQ(trimmed(field(p, 84, 25)).substr(0, first.size() + 1), first + " ");
+    EXPECT_EQ(c.board->user_name(record), load(p, f::full_name));
+    std::string first = trimmed(load(p, f::first_name));
+    EXPECT_EQ(trimmed(load(p, f::full_name)).substr(0, first.size() + 1), first + " ");
   }
 }
 
@@ -239,45 +257,45 @@ TEST_F(SampleBoard, UsersSysHoldsTheCallersRecordsAsTheHostFiles) {
   for (const Board* b : boards()) {
     SCOPED_TRACE(b->root);
     const Bytes& s = b->users_sys;
-    uint32_t record = u32(s, 2);
-    ASSERT_EQ(record, u16(b->pcboard_sys, 23));
-    EXPECT_EQ(ztext(s, 40, 26), trimmed(b->user_name(record)));
-    EXPECT_EQ(s[39], 0) << "not yet updated by a door";
-    EXPECT_EQ(u16(s, 6), 218u);
+    const auto header = part(s, 0, users_sys_header::size);
+    const auto r = user_record(s);
+    uint32_t record = load(header, users_sys_header::user_record);
+    ASSERT_EQ(record, load(b->pcboard_sys, pcboard_sys::user_record));
+    EXPECT_EQ(load(r, users_sys_record::name), trimmed(b->user_name(record)));
+    EXPECT_EQ(load(header, users_sys_header::written_flag), 0) << "not yet updated by a door";
+    EXPECT_EQ(load(header, users_sys_header::fixed_record_size), users_sys_record::size);
 
-    std::size_t bank_at = 40 + 218 + 4 * u16(s, 8) + u16(s, 10) * u16(s, 12);
-    // The same 55 bytes as the caller's record in USERS.INF.
+    // The same bank record bytes as the caller's record in USERS.INF.
+    const auto bank = part(s, users_sys_bank_offset(header), BankRecord::size);
     const Bytes& inf = b->users_inf;
-    std::size_t records_start = 16 + 34 * u16(inf, 10);
-    std::size_t app_offset = 0;
-    for (unsigned a = 0; a < u16(inf, 10); ++a)
-      if (ztext(inf, 16 + 34 * a, 15) == "PCB-VALTREN") app_offset = u32(inf, 16 + 34 * a + 30);
-    std::size_t inf_bank = records_start + (record - 1) * u32(inf, 12) + app_offset;
-    EXPECT_TRUE(std::equal(s.begin() + bank_at, s.begin() + bank_at + 55, inf.begin() + inf_bank));
-    EXPECT_EQ(ztext(s, 14, 15), "PCB-VALTREN");
-    EXPECT_EQ(u32(s, 35), app_offset);
+    const auto inf_bank = part(inf, valtren::testing::door_bank_offset(inf, record - 1), BankRecord::size);
+    EXPECT_TRUE(std::equal(bank.begin(), bank.end(), inf_bank.begin()));
+    EXPECT_EQ(load(header, users_sys_header::app_name), "PCB-VALTREN");
+    EXPECT_EQ(load(header, users_sys_header::app_offset) +
+                  users_inf_record_offset(load(inf, users_inf_header::app_count),
+                                          load(inf, users_inf_header::record_size), record - 1),
+              valtren::testing::door_bank_offset(inf, record - 1));
 
     // Some of both kinds in the balance, and not barred.
-    EXPECT_GT(i16(s, bank_at + 36), 0);
-    EXPECT_GT(i32(s, bank_at + 38), 0);
-    EXPECT_EQ(s[bank_at + 54], 0);
+    EXPECT_GT(load(bank, bank_fields::time_balance), 0);
+    EXPECT_GT(load(bank, bank_fields::bytes_balance), 0);
+    EXPECT_EQ(load(bank, bank_fields::no_access), 0);
 
     // The caller's level is configured, with both services on.
-    int level = i16(s, 40 + 105);
-    int row = -1;
-    for (int i = 0; i < 255 && row < 0; ++i)
-      if (b->config[i] == level) row = i;
+    int level = load(r, users_sys_record::security_level);
+    const ConfigRecord config = load_config_record(b->config);
+    int row = find_config_row(config, level);
     ASSERT_GE(row, 0) << "level " << level;
-    EXPECT_GT(i16(b->config, 765 + 2 * row), 0);
-    EXPECT_GT(i32(b->config, 2295 + 4 * row), 0);
-    EXPECT_EQ(b->users_file.at((record - 1) * 400 + 107), level);
+    EXPECT_GT(config.max_minutes_to_store[std::size_t(row)], 0);
+    EXPECT_GT(config.max_bytes_to_store[std::size_t(row)], 0);
+    EXPECT_EQ(load(b->users_record(record), users_file::security_level), level);
 
     // Day numbers read back through the door's conversion.
-    Mdy expires = day_number_date(u16(s, 40 + 182));
+    Mdy expires = day_number_date(load(r, users_sys_record::registration_expires));
     EXPECT_EQ(expires.month, 6);
     EXPECT_EQ(expires.day, 30);
     EXPECT_EQ(expires.year, 127);
-    Mdy last_on = day_number_date(u16(s, 40 + 92));
+    Mdy last_on = day_number_date(load(r, users_sys_record::last_date_on));
     EXPECT_EQ(last_on.month, 12);
     EXPECT_EQ(last_on.day, 11);
   }
@@ -294,31 +312,36 @@ TEST_F(SampleBoard, UsersInfHasTheBankAfterAnotherApplication) {
   for (const Board* b : boards()) {
     SCOPED_TRACE(b->root);
     const Bytes& inf = b->users_inf;
-    unsigned apps = u16(inf, 10);
-    uint32_t record_size = u32(inf, 12);
+    unsigned apps = load(inf, users_inf_header::app_count);
+    uint32_t record_size = load(inf, users_inf_header::record_size);
     int bank_entry = -1;
     for (unsigned a = 0; a < apps; ++a) {
-      std::string name = ztext(inf, 16 + 34 * a, 15);
+      std::string name = load(part(inf, tpa_entry_offset(a), tpa_entry::size), tpa_entry::app_name);
       std::transform(name.begin(), name.end(), name.begin(), ::toupper);
       if (name == "PCB-VALTREN") bank_entry = static_cast<int>(a);
     }
     ASSERT_GE(bank_entry, 1) << "another application comes first";
-    uint32_t app_offset = u32(inf, 16 + 34 * bank_entry + 30);
-    ASSERT_LE(app_offset + 55, record_size);
-    ASSERT_GE(app_offset, 33u);
+    uint32_t app_offset =
+        load(part(inf, tpa_entry_offset(uint64_t(bank_entry)), tpa_entry::size), tpa_entry::app_offset);
+    ASSERT_LE(app_offset + BankRecord::size, record_size);
+    ASSERT_GE(app_offset, users_inf_base::size);
 
-    std::size_t start = 16 + 34 * apps;
+    const DateField dates[] = {bank_fields::date_time_stored, bank_fields::date_bytes_stored,
+                               bank_fields::date_time_used, bank_fields::date_bytes_used};
     std::set<int> balances;
     int barred = 0, empty = 0;
     for (long k = 0; k < b->users; ++k) {
-      std::size_t rec = start + k * record_size;
-      ASSERT_EQ(field(inf, rec, 25), b->user_name(static_cast<uint32_t>(k + 1))) << "record " << k;
-      std::size_t bank = rec + app_offset;
-      for (int d = 0; d < 4; ++d)
-        ASSERT_TRUE(valid_date_text(field(inf, bank + 9 * d, 9))) << "record " << k;
-      balances.insert(i16(inf, bank + 36));
-      barred += inf[bank + 54] != 0;
-      empty += std::all_of(inf.begin() + bank, inf.begin() + bank + 55, [](uint8_t c) { return c == 0; });
+      const auto rec = part(inf, users_inf_record_offset(apps, record_size, uint64_t(k)), record_size);
+      ASSERT_EQ(load(rec, users_inf_base::user_name), b->user_name(static_cast<uint32_t>(k + 1)))
+          << "record " << k;
+      const auto bank = rec.subspan(app_offset, BankRecord::size);
+      for (const DateField& d : dates) {
+        const DateText text = load(bank, d);
+        ASSERT_TRUE(valid_date_text(std::string(text.begin(), text.end()))) << "record " << k;
+      }
+      balances.insert(load(bank, bank_fields::time_balance));
+      barred += load(bank, bank_fields::no_access) != 0;
+      empty += std::all_of(bank.begin(), bank.end(), [](uint8_t c) { return c == 0; });
     }
     if (b->users >= 1000) {
       EXPECT_GT(balances.size(), 20u);
@@ -338,13 +361,14 @@ TEST_F(SampleBoard, NameIndexesAreSortedAndPointAtTheirUsers) {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       Bytes idx = read_bytes(b->host() / (std::string("PCBNDX.") + letter));
       ASSERT_TRUE(fs::exists(b->host() / (std::string("PCBNDX.") + letter)));
-      ASSERT_EQ(idx.size() % 27, 0u) << letter;
+      ASSERT_EQ(idx.size() % pcbndx::size, 0u) << letter;
       std::string previous;
-      for (std::size_t at = 0; at < idx.size(); at += 27) {
-        unsigned record = u16(idx, at);  // unsigned 16-bit
-        std::string name = field(idx, at + 2, 25);
+      for (std::size_t at = 0; at < idx.size(); at += pcbndx::size) {
+        const auto entry = part(idx, at, pcbndx::size);
+        unsigned record = load(entry, pcbndx::record_number);  // unsigned 16-bit
+        std::string name = load(entry, pcbndx::index_name);
         ASSERT_TRUE(previous.empty() ||
-                    std::memcmp(previous.data(), name.data(), 25) < 0)
+                    std::memcmp(previous.data(), name.data(), pcbndx::index_name.width) < 0)
             << letter << ": " << previous << " / " << name;
         previous = name;
         unsigned char first = name[0];
@@ -375,11 +399,11 @@ TEST_F(SampleBoard, PcboardDatAndConfigPointIntoTheBoard) {
     EXPECT_EQ(lines[27], host) << "line 28: index directory";
     EXPECT_EQ(lines[28], host + "USERS") << "line 29";
     EXPECT_EQ(lines[179], host + "USERS.INF") << "line 180";
-    EXPECT_EQ(fs::file_size(lines[28]) / 400, std::size_t(b->users));
+    EXPECT_EQ(fs::file_size(lines[28]) / users_file::size, std::size_t(b->users));
     EXPECT_TRUE(fs::exists(lines[27] + "PCBNDX.A"));
     for (int n : {28, 29, 180}) EXPECT_LE(lines[n - 1].size(), 78u) << "line " << n;
 
-    std::string pcboard_dir = ztext(b->config, 3315, 94);
+    std::string pcboard_dir = load(b->config, config_fields.pcboard_dir);
     EXPECT_EQ(pcboard_dir, host);
     EXPECT_TRUE(fs::exists(pcboard_dir + "PCBOARD.DAT"));
   }
@@ -476,10 +500,74 @@ TEST(SampleGenerator, SameSeedSameBytesOtherSeedOtherUsers) {
 
 TEST(SampleGenerator, EventOptionMakesAnActiveEvent) {
   Board e = make_board("event", {"--event", "21:45"}, 5);
-  EXPECT_EQ(field(e.pcboard_sys, 112, 5), "21:45");
-  EXPECT_EQ(field(e.pcboard_sys, 117, 2), "-1");
-  EXPECT_EQ(field(e.pcboard_sys, 119, 2), " 0");
+  EXPECT_EQ(load(e.pcboard_sys, pcboard_sys::event_time), "21:45");
+  EXPECT_EQ(load(e.pcboard_sys, pcboard_sys::event_active), pcboard_sys::on);
+  EXPECT_EQ(load(e.pcboard_sys, pcboard_sys::event_slides), pcboard_sys::off);
   fs::remove_all(e.root.parent_path());
+}
+
+// Each bent board differs from the plain one of the same seed in its one
+// file only, and in the way its option says.
+TEST(SampleGenerator, VariantOptionsBendOneFileEach) {
+  Board plain = make_board("plain", {}, 5);
+  const auto plain_bank = part(plain.users_sys, users_sys_bank_offset(plain.users_sys), BankRecord::size);
+  struct Case {
+    const char* option;
+    std::function<void(const Board&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"--no-conference-data",
+       [&](const Board& b) {
+         EXPECT_EQ(users_sys_variable_block_length(b.users_sys), 0u);
+         const auto bank = part(b.users_sys, users_sys_header::size + users_sys_record::size,
+                                BankRecord::size);
+         EXPECT_TRUE(std::equal(bank.begin(), bank.end(), plain_bank.begin()));
+         EXPECT_EQ(b.users_sys.size(), users_sys_bank_offset(b.users_sys) + BankRecord::size);
+       }},
+      {"--no-bank-record",
+       [&](const Board& b) {
+         EXPECT_EQ(b.users_sys.size(), users_sys_bank_offset(b.users_sys));
+         EXPECT_TRUE(std::equal(b.users_sys.begin(), b.users_sys.end(), plain.users_sys.begin()));
+       }},
+      {"--bank-entry-only",
+       [&](const Board& b) {
+         EXPECT_EQ(load(b.users_inf, users_inf_header::app_count), 1);
+         const auto entry = part(b.users_inf, tpa_entry_offset(0), tpa_entry::size);
+         EXPECT_EQ(load(entry, tpa_entry::app_name), "PCB-VALTREN");
+         // Every user's bank record where the one entry says.
+         for (int64_t k = 0; k < 5; ++k)
+           EXPECT_TRUE(std::equal(
+               plain.users_inf.begin() + long(valtren::testing::door_bank_offset(plain.users_inf, k)),
+               plain.users_inf.begin() + long(valtren::testing::door_bank_offset(plain.users_inf, k) +
+                                              BankRecord::size),
+               b.users_inf.begin() + long(valtren::testing::door_bank_offset(b.users_inf, k))))
+               << k;
+       }},
+      {"--old-config",
+       [&](const Board& b) {
+         ASSERT_EQ(b.config.size(), OldConfigRecord::size);
+         const OldConfigRecord old = load_old_config_record(b.config);
+         const ConfigRecord current = load_config_record(plain.config);
+         for (std::size_t i = 0; i < OldConfigRecord::rows; ++i) {
+           EXPECT_EQ(old.security_levels[i], current.security_levels[i]) << i;
+           EXPECT_EQ(old.max_bytes_to_store[i], current.max_bytes_to_store[i]) << i;
+         }
+         // The board's own host directory, as much of it as the old field holds.
+         EXPECT_EQ(load(b.config, old_config_fields.pcboard_dir),
+                   (b.host().string() + "/").substr(0, OldConfigRecord::dir_size));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    Board b = make_board("plain", {c.option}, 5);
+    c.check(b);
+    EXPECT_EQ(b.pcboard_sys, plain.pcboard_sys);
+    if (std::string(c.option) != "--bank-entry-only") {
+      EXPECT_EQ(b.users_inf, plain.users_inf);
+    }
+    fs::remove_all(b.root.parent_path());
+  }
+  fs::remove_all(plain.root.parent_path());
 }
 
 TEST(SampleGenerator, RefusesBadArguments) {

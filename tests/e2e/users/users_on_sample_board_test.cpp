@@ -11,10 +11,10 @@
 #include "manager/users_screen.h"
 #include "platform/files.h"
 #include "platform/keys.h"
-#include "records/little_endian.h"
 #include "sample_board.h"
 #include "snapshot_keyboard.h"
 #include "temp_dir.h"
+#include "users_board.h"
 
 namespace valtren {
 namespace {
@@ -32,21 +32,9 @@ ConfigRecord sample_config(const SampleBoard& board) {
   return load_config_record(file_bytes(board.cfg()));
 }
 
-// Where user k's bank record lies, worked out from USERS.INF's own header
-// and directory.
-uint64_t bank_offset(const std::vector<uint8_t>& inf, int64_t k) {
-  uint16_t apps = le::get_u16(inf, 10);
-  uint32_t record_size = uint32_t(le::get_i32(inf, 12));
-  uint32_t app_offset = 0;
-  for (uint16_t a = 0; a < apps; ++a) {
-    std::string name(reinterpret_cast<const char*>(inf.data()) + 16 + 34 * a);
-    if (name == "PCB-VALTREN") app_offset = uint32_t(le::get_i32(inf, 16 + 34 * a + 30));
-  }
-  return 16 + 34ull * apps + uint64_t(k) * record_size + app_offset;
-}
-
 std::vector<uint8_t> with_time_balance(std::vector<uint8_t> inf, int64_t k, int16_t minutes) {
-  le::put_i16(inf, bank_offset(inf, k) + 36, minutes);
+  store(std::span(inf).subspan(testing::door_bank_offset(inf, k)), bank_fields::time_balance,
+        minutes);
   return inf;
 }
 
@@ -80,7 +68,9 @@ void set_balance(SnapshotKeyboard& kb, const std::string& minutes) {
 TEST(UsersOnSampleBoard, BalanceReachesUsersInfOnPgDnAtItsOffset) {
   SampleBoard board(25);
   auto before = file_bytes(board.inf());
-  ASSERT_EQ(bank_offset(before, 0), 84u + 73u);  // the generator's stated layout
+  // The generator's stated layout: behind the header and two directory
+  // entries, the base part and the other application's 40 bytes.
+  ASSERT_EQ(testing::door_bank_offset(before, 0), tpa_entry_offset(2) + users_inf_base::size + 40);
   Session s(sample_config(board));
   s.keyboard.key(k::pgdn).key(k::pgdn);
   set_balance(s.keyboard, "-321");
@@ -132,10 +122,7 @@ TEST(UsersOnSampleBoard, TwentyRecordJumpsWith25Users) {
   }
 }
 
-struct IndexEnd {
-  std::string name;
-  uint16_t record;
-};
+using IndexEnd = testing::IndexedName;
 
 // The first and last entries of the largest index file of the board.
 std::pair<IndexEnd, IndexEnd> ends_of_largest_index(const fs::path& host, uint64_t* size) {
@@ -146,12 +133,8 @@ std::pair<IndexEnd, IndexEnd> ends_of_largest_index(const fs::path& host, uint64
     if (fs::exists(p) && fs::file_size(p) > *size) *size = fs::file_size(p), largest = p;
   }
   auto bytes = file_bytes(largest);
-  auto entry = [&](std::size_t i) {
-    std::string name(reinterpret_cast<const char*>(bytes.data()) + i * 27 + 2, 25);
-    name.erase(name.find_last_not_of(' ') + 1);
-    return IndexEnd{name, le::get_u16(bytes, i * 27)};
-  };
-  return {entry(0), entry(bytes.size() / 27 - 1)};
+  return {testing::index_entry_at(bytes, 0),
+          testing::index_entry_at(bytes, testing::index_entry_count(bytes) - 1)};
 }
 
 TEST(UsersOnSampleBoard, FindUserInASmallIndex) {
@@ -209,10 +192,9 @@ TEST(UsersOnSampleBoard, UsersPastRecord32767AreFoundAndWritten) {
   IndexEnd high{};
   for (char letter = 'A'; letter <= 'Z' && high.record == 0; ++letter) {
     auto bytes = file_bytes(board.host() / (std::string("PCBNDX.") + letter));
-    for (std::size_t i = 0; i + 27 <= bytes.size(); i += 27)
-      if (le::get_u16(bytes, i) > 32767) {
-        std::string name(reinterpret_cast<const char*>(bytes.data()) + i + 2, 25);
-        high = {name.erase(name.find_last_not_of(' ') + 1), le::get_u16(bytes, i)};
+    for (std::size_t i = 0; i < testing::index_entry_count(bytes); ++i)
+      if (testing::index_entry_at(bytes, i).record > 32767) {
+        high = testing::index_entry_at(bytes, i);
         break;
       }
   }

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "manager_pane.h"
-#include "records/little_endian.h"
 #include "sample_board.h"
 #include "temp_dir.h"
 #include "tmux_session.h"
+#include "users_board.h"
 
 namespace valtren {
 namespace {
@@ -45,7 +45,8 @@ TEST(ValmgrUsersInTmux, EditsABalanceAndWritesItOnPgDn) {
   ASSERT_TRUE(pane.wait_for("EXIT=0"));
 
   auto expected = before;
-  le::put_i16(expected, 84 + 73 + 36, -77);
+  store(std::span(expected).subspan(testing::door_bank_offset(expected, 0)),
+        bank_fields::time_balance, -77);
   EXPECT_EQ(file_bytes(board.inf()), expected);
 }
 

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "console_fixture.h"
+#include "door/call_end.h"
+#include "door/call_guards.h"
 #include "door/door_port.h"
 #include "door/dos_shell.h"
-#include "door/status_lines.h"
 #include "door/host_files.h"
+#include "door/status_lines.h"
 #include "door/sysop_keys.h"
 #include "platform/keys.h"
 #include "records/little_endian.h"
@@ -23,7 +25,7 @@ using testing::FixtureCall;
 
 int run_key(ConsoleCall& call, uint16_t key) {
   try {
-    dispatch_sysop_key(call.state, key);
+    dispatch_sysop_key(call.sysop, key);
   } catch (const CallEnded& ended) {
     return ended.status;
   }
@@ -33,8 +35,8 @@ int run_key(ConsoleCall& call, uint16_t key) {
 TEST(LockOut, WritesLevelZeroWithTodaysBytesTellsTheCallerAndHangsUp) {
   ConsoleCall call(FixtureCall{.remote = true});
   const auto before = call.users_file();
-  set_bytes_downloaded_today(call.state, 777777);  // as a byte withdrawal leaves it
-  call.state.user.city = "CHANGED";                 // a working value goes back too
+  set_bytes_downloaded_today(call.host, 777777);  // as a byte withdrawal leaves it
+  call.host.user.city = "CHANGED";                 // a working value goes back too
 
   EXPECT_EQ(run_key(call, keys::f2), 0);
 
@@ -51,7 +53,7 @@ TEST(LockOut, WritesLevelZeroWithTodaysBytesTellsTheCallerAndHangsUp) {
   for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(int(after[i]), int(expected[i])) << "offset " << i;
   EXPECT_EQ(call.caller->gather(500), "You Have Been Locked Out Of This System\r\n\r\n");
   EXPECT_TRUE(call.caller->closed());  // the line was dropped
-  EXPECT_EQ(call.state.link, nullptr);  // and the port closed
+  EXPECT_EQ(call.io.link, nullptr);  // and the port closed
 }
 
 TEST(LockOut, DuringRegistrationKeepsTheAnswersSoFar) {
@@ -130,10 +132,11 @@ TEST_F(ShellEnvironment, InterpreterChoice) {
 }
 
 TEST_F(ShellEnvironment, ScreenKeptWholeAndTheCallerTold) {
-  ConsoleCall call(FixtureCall{.remote = true});
+  testing::RecordingRunner runner;
+  ConsoleCall call(FixtureCall{.remote = true}, nullptr, {.child_runner = &runner});
   setenv("COMSPEC", "/bin/true", 1);
   call.screen.write("before the shell");
-  draw_status_lines(call.state);
+  draw_status_lines(call.io, call.host, call.figures, call.console);
   call.screen.set_attribute(0x1E);
   // What the screen must be afterwards: as before, plus the two notices.
   CellScreen expected = call.screen;
@@ -141,15 +144,15 @@ TEST_F(ShellEnvironment, ScreenKeptWholeAndTheCallerTold) {
   std::vector<std::string> argv;
   std::string row0, row24;
   Window window_in_shell;
-  call.state.console.run_child = [&](const std::vector<std::string>& a) {
+  runner.on_run = [&](const std::vector<std::string>& a) {
     argv = a;
     row0 = call.screen.row_text(0);
     row24 = call.screen.row_text(24);
     window_in_shell = call.screen.window();
   };
 
-  dispatch_sysop_key(call.state, keys::f5);
-  flush_output(call.state);
+  dispatch_sysop_key(call.sysop, keys::f5);
+  flush_output(call.io, call.figures);
 
   EXPECT_EQ(argv, std::vector<std::string>{"/bin/true"});
   EXPECT_EQ(row0, "Type EXIT to return to Door..." + std::string(50, ' '));
@@ -166,13 +169,15 @@ TEST_F(ShellEnvironment, ScreenKeptWholeAndTheCallerTold) {
 }
 
 TEST_F(ShellEnvironment, NoMemoryForTheScreenAsksForEnter) {
-  ConsoleCall call(FixtureCall{.remote = true});
+  testing::RecordingRunner runner;
+  testing::NoScreenMemory no_memory;
+  ConsoleCall call(FixtureCall{.remote = true}, nullptr,
+                   {.child_runner = &runner, .screen_memory = &no_memory});
   bool ran = false;
-  call.state.console.run_child = [&](const std::vector<std::string>&) { ran = true; };
-  call.state.console.screen_slot.set_memory_short(true);
+  runner.on_run = [&](const std::vector<std::string>&) { ran = true; };
   call.scripted.push(keys::enter);
-  dispatch_sysop_key(call.state, keys::f5);
-  flush_output(call.state);
+  dispatch_sysop_key(call.sysop, keys::f5);
+  flush_output(call.io, call.figures);
   EXPECT_FALSE(ran);
   EXPECT_FALSE(call.scripted.key_waiting());
   EXPECT_EQ(call.caller->gather(200),
@@ -184,8 +189,8 @@ TEST_F(ShellEnvironment, NoMemoryForTheScreenAsksForEnter) {
 TEST_F(ShellEnvironment, WithoutAConsoleThereIsNoShell) {
   ConsoleCall call(FixtureCall{.remote = true});
   const std::string before = call.screen.text_dump();
-  dispatch_sysop_key(call.state, keys::f5);
-  flush_output(call.state);
+  dispatch_sysop_key(call.sysop, keys::f5);
+  flush_output(call.io, call.figures);
   EXPECT_EQ(call.caller->gather(100), "");
   EXPECT_NE(call.screen.text_dump().find("No local console: the shell is not available."),
             std::string::npos);

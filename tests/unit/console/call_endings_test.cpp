@@ -5,16 +5,20 @@
 #include <sys/socket.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "console_fixture.h"
+#include "door/call_end.h"
+#include "door/call_exits.h"
 #include "door/call_guards.h"
 #include "door/caller_input.h"
 #include "door/caller_output.h"
 #include "door/door_port.h"
+#include "door/host_files.h"
 #include "platform/end_signals.h"
 #include "platform/keys.h"
 
@@ -37,7 +41,7 @@ int status_of(Step step) {
 
 std::string notices_of(const ConsoleCall& call) {
   std::string all;
-  for (const std::string& text : call.state.sysop_notices) all += text;
+  for (const std::string& text : call.io.sysop_notices) all += text;
   return all;
 }
 
@@ -45,8 +49,8 @@ std::string notices_of(const ConsoleCall& call) {
 // than that is queued.
 void caller_stops_reading(ConsoleCall& call) {
   int small = 4096;
-  setsockopt(call.state.link->wait_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  say(call.state, std::string(256 * 1024, 'x'));
+  setsockopt(call.io.link->wait_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  say(call.io, std::string(256 * 1024, 'x'));
 }
 
 TEST(EndSignals, EndTheCallAtTheNextWaitWithTheirStatus) {
@@ -70,16 +74,57 @@ TEST(EndSignals, EndTheCallAtTheNextWaitWithTheirStatus) {
     const auto pcboard_before = call.pcboard_file();
     const auto users_before = call.users_file();
     note_end_signal(c.sig);
-    EXPECT_EQ(status_of([&] { read_line(call.state, 5); }), c.status);
+    EXPECT_EQ(status_of([&] { read_line(call.io, call.figures, 5); }), c.status);
     EXPECT_EQ(pending_end_signal(), 0) << "taken";
     EXPECT_EQ(notices_of(call), c.notice);
-    EXPECT_EQ(call.state.link, nullptr) << "the port closed";
+    EXPECT_EQ(call.io.link, nullptr) << "the port closed";
     if (c.remote) {
       EXPECT_EQ(call.caller->gather(200), c.caller_hears);
       EXPECT_TRUE(call.caller->closed());
     }
     EXPECT_EQ(call.pcboard_file(), pcboard_before);
     EXPECT_EQ(call.users_file(), users_before);
+  }
+}
+
+// Every way a call ends closes the caller's port on its way out, whatever
+// it said first, and ends with its status.
+TEST(WaysOut, EachClosesThePortAndEndsWithItsStatus) {
+  struct Case {
+    const char* why;
+    std::function<void(ConsoleCall&)> end;
+    int status;
+  } cases[] = {
+      {"quit (return_to_host)", [](ConsoleCall& c) { return_to_host(c.io, c.figures); }, 0},
+      {"goodbye", [](ConsoleCall& c) { goodbye(c.io, c.figures, c.texts); }, 0},
+      {"time limit",
+       [](ConsoleCall& c) {
+         c.figures.time_end = c.clock.now() - 61;
+         check_time_limit(c.io, c.figures);
+       },
+       0},
+      {"carrier loss", [](ConsoleCall& c) { end_as_carrier_loss(c.io, c.figures); }, 0},
+      {"USERS.SYS gone at the bank record",
+       [](ConsoleCall& c) {
+         std::filesystem::remove(c.dir / "USERS.SYS");
+         read_bank_record(c.io, c.host, c.figures);
+       },
+       99},
+      {"PCBOARD.SYS cannot be recreated",
+       [](ConsoleCall& c) {
+         c.host.host_dir = (c.dir / "gone").string() + "/";
+         rewrite_pcboard_sys(c.sysop);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ConsoleCall call(FixtureCall{.remote = true});
+    ASSERT_NE(call.io.link, nullptr);
+    EXPECT_EQ(status_of([&] { c.end(call); }), c.status);
+    EXPECT_EQ(call.io.link, nullptr) << "the port closed";
+    call.caller->gather(200);
+    EXPECT_TRUE(call.caller->closed());
   }
 }
 
@@ -105,10 +150,10 @@ TEST(EndSignals, ASignalWhileOutputWaitsEndsTheCallAtOnce) {
     reader = std::thread([&] { call.caller->wait_for("Returning To BBS!!"); });
   };
   const int64_t started = call.clock.monotonic_ms();
-  EXPECT_EQ(status_of([&] { new_line(call.state); }), 143);
+  EXPECT_EQ(status_of([&] { new_line(call.io, call.figures); }), 143);
   reader.join();
   EXPECT_LT(call.clock.monotonic_ms() - started, 1000) << "no stall time waited";
-  EXPECT_EQ(call.state.link, nullptr);
+  EXPECT_EQ(call.io.link, nullptr);
   EXPECT_EQ(notices_of(call), "Call ended by SIGTERM\r\n");
 }
 
@@ -128,17 +173,17 @@ TEST(StalledCaller, OutputThatStandsStillEndsTheCallAsACarrierLoss) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     ConsoleCall call(FixtureCall{.remote = true, .minutes_left = c.minutes_left});
-    call.state.link_options.stall_minutes = c.stall_minutes;
+    call.io.stall_minutes = c.stall_minutes;
     const auto pcboard_before = call.pcboard_file();
     caller_stops_reading(call);
     const int64_t started = call.clock.monotonic_ms();
-    EXPECT_EQ(status_of([&] { new_line(call.state); }), 0);
+    EXPECT_EQ(status_of([&] { new_line(call.io, call.figures); }), 0);
     // The carrier-loss ending waits two seconds itself.
     const int64_t waited = call.clock.monotonic_ms() - started - 2000;
     EXPECT_GE(waited, c.ends_after_s * 1000);
     EXPECT_LT(waited, c.ends_after_s * 1000 + 6000);
     EXPECT_EQ(notices_of(call), c.why + "Carrier Lost...\r\n");
-    EXPECT_EQ(call.state.link, nullptr) << "the port closed: the node is free";
+    EXPECT_EQ(call.io.link, nullptr) << "the port closed: the node is free";
     EXPECT_EQ(call.pcboard_file(), pcboard_before);
   }
 }
@@ -149,7 +194,7 @@ TEST(StalledCaller, AFunctionKeyRunsWhileOutputWaitsATypedKeyIsKept) {
   call.scripted.push(keys::f4);  // page bell: PCBOARD.SYS rewritten at once
   call.scripted.push('y');       // the sysop typing for the caller
   call.scripted.push(keys::f8);  // behind the typed key: waits for a read
-  EXPECT_EQ(status_of([&] { new_line(call.state); }), 0);
+  EXPECT_EQ(status_of([&] { new_line(call.io, call.figures); }), 0);
   EXPECT_EQ(call.pcboard_file()[4], '-');
   EXPECT_EQ(call.pcboard_file()[5], '1');
   EXPECT_EQ(call.scripted.read_key(), 'y');
@@ -162,7 +207,7 @@ TEST(StalledCaller, AFunctionKeyRunsWhileOutputWaitsATypedKeyIsKept) {
 TEST(StalledCaller, ACallerWhoTypesWithoutReadingIsEndedToo) {
   ConsoleCall call(FixtureCall{.remote = true});
   int small = 4096;
-  setsockopt(call.state.link->wait_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(call.io.link->wait_fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   constexpr size_t offered = 4 << 20;
   size_t taken = 0;
   std::thread typist([&] {
@@ -173,7 +218,7 @@ TEST(StalledCaller, ACallerWhoTypesWithoutReadingIsEndedToo) {
       taken += size_t(n);
     }
   });
-  EXPECT_EQ(status_of([&] { read_line(call.state, 2); }), 0);
+  EXPECT_EQ(status_of([&] { read_line(call.io, call.figures, 2); }), 0);
   typist.join();
   EXPECT_LT(taken, offered) << "the door went on reading keys it could not echo";
   EXPECT_NE(notices_of(call).find("The caller's output stood still for 120 seconds"),

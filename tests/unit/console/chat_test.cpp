@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "console_fixture.h"
+#include "door/call_end.h"
+#include "door/call_guards.h"
 #include "door/chat.h"
 #include "door/door_port.h"
 #include "door/sysop_keys.h"
@@ -42,14 +44,14 @@ TEST(Chat, BothSidesShowWhatEitherTypesAndF10Ends) {
     steps_ok = steps_ok && caller.wait_for("hi\r\nyo\r\n");
     keyboard.press(keys::f10);
   });
-  sysop_chat(call.state);
+  sysop_chat(call.io, call.figures, call.console);
   driver.join();
   // What chat said last goes out at the door's next wait.
-  flush_output(call.state);
+  flush_output(call.io, call.figures);
   EXPECT_TRUE(caller.wait_for(closing));
   EXPECT_TRUE(steps_ok) << caller.received();
   EXPECT_EQ(caller.received(), std::string(opening) + "hi\r\nyo\r\n" + closing);
-  EXPECT_FALSE(call.state.console.chat_active);
+  EXPECT_FALSE(call.console.chat_active);
   const std::string screen = call.screen.text_dump();
   EXPECT_NE(screen.find("SYSOP   F10 to Exit Chat Mode.."), std::string::npos) << screen;
   EXPECT_NE(screen.find("Sysop Breaking In To Chat... hi"), std::string::npos) << screen;
@@ -77,10 +79,10 @@ TEST(Chat, BytesArrivingTogetherAreAllKeptAndNulIsIgnored) {
     steps_ok = steps_ok && caller.wait_for("after");
     keyboard.press(keys::f10);
   });
-  sysop_chat(call.state);
+  sysop_chat(call.io, call.figures, call.console);
   driver.join();
   // What chat said last goes out at the door's next wait.
-  flush_output(call.state);
+  flush_output(call.io, call.figures);
   EXPECT_TRUE(caller.wait_for(closing));
   EXPECT_TRUE(steps_ok) << caller.received();
   // The NUL did nothing; CR LF from the caller is one line end.
@@ -108,11 +110,12 @@ TEST(Chat, BytesArrivingTogetherAreAllKeptAndNulIsIgnored) {
 
 TEST(Chat, NestedShellReturnsToChat) {
   PipeKeyboard keyboard;
-  ConsoleCall call(FixtureCall{.remote = true}, &keyboard);
+  testing::RecordingRunner runner;
+  ConsoleCall call(FixtureCall{.remote = true}, &keyboard, {.child_runner = &runner});
   CallerEnd& caller = *call.caller;
   std::vector<std::string> shell_argv;
   std::string screen_in_shell;
-  call.state.console.run_child = [&](const std::vector<std::string>& argv) {
+  runner.on_run = [&](const std::vector<std::string>& argv) {
     shell_argv = argv;
     screen_in_shell = call.screen.row_text(0);
   };
@@ -125,10 +128,10 @@ TEST(Chat, NestedShellReturnsToChat) {
     steps_ok = steps_ok && caller.wait_for("DOS\r\n\r\nk");
     keyboard.press(keys::f10);
   });
-  sysop_chat(call.state);
+  sysop_chat(call.io, call.figures, call.console);
   driver.join();
   // What chat said last goes out at the door's next wait.
-  flush_output(call.state);
+  flush_output(call.io, call.figures);
   EXPECT_TRUE(caller.wait_for(closing));
   EXPECT_TRUE(steps_ok) << caller.received();
   ASSERT_EQ(shell_argv.size(), 1u);
@@ -149,7 +152,7 @@ TEST(Chat, CarrierLossEndsTheDoor) {
   });
   int status = -1;
   try {
-    sysop_chat(call.state);
+    sysop_chat(call.io, call.figures, call.console);
   } catch (const CallEnded& ended) {
     status = ended.status;
   }
@@ -168,16 +171,16 @@ TEST(Chat, LocalChatWithRegistrationAndInnerChat) {
   for (int i = 0; i < 8; ++i) call.scripted.push(keys::enter);
   const auto users_before = call.users_file();
 
-  dispatch_sysop_key(call.state, keys::f10);
+  dispatch_sysop_key(call.sysop, keys::f10);
 
-  EXPECT_FALSE(call.state.console.chat_active);
+  EXPECT_FALSE(call.console.chat_active);
   EXPECT_FALSE(call.scripted.key_waiting());  // every key was taken
   // Registration wrote USERS.SYS once, with nothing changed but the
   // written flag.
   auto expected = users_before;
   expected[39] = 1;
   EXPECT_EQ(call.users_file(), expected);
-  EXPECT_EQ(call.state.console.status_page, 0);
+  EXPECT_EQ(call.console.status_page, 0);
 }
 
 }  // namespace

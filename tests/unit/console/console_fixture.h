@@ -1,5 +1,5 @@
 // A call for the console's in-process tests: a host directory with
-// PCBOARD.SYS and USERS.SYS of a fixture caller, a DoorState over a cell
+// PCBOARD.SYS and USERS.SYS of a fixture caller, a DoorCall over a cell
 // screen, a keyboard, a test clock and (remote calls) a socket pair whose
 // far end plays the caller.
 #pragma once
@@ -9,17 +9,20 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "door/door_state.h"
+#include "door/door_call.h"
+#include "door/shell_child.h"
 #include "door/host_files.h"
 #include "platform/caller_link.h"
 #include "platform/cell_screen.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/screen_slot.h"
 #include "records/little_endian.h"
 #include "temp_dir.h"
 
@@ -149,20 +152,21 @@ private:
 
 class ConsoleCall {
 public:
-  explicit ConsoleCall(const FixtureCall& call = {}, LocalKeyboard* keyboard = nullptr)
-      : keyboard_(keyboard ? keyboard : &scripted), state(screen, *keyboard_, clock) {
+  explicit ConsoleCall(const FixtureCall& call = {}, LocalKeyboard* keyboard = nullptr,
+                       CallServices services = {})
+      : keyboard_(keyboard ? keyboard : &scripted), door(screen, *keyboard_, clock, services) {
     write_file(dir / "PCBOARD.SYS", fixture_pcboard_sys(call));
     write_file(dir / "USERS.SYS", fixture_users_sys());
-    state.host_dir = dir.path().string() + "/";
-    state.work_dir = dir.path().string();
+    host.host_dir = dir.path().string() + "/";
+    texts.work_dir = dir.path().string();
     screen.set_window(Window{0, 0, 22, 79});
-    read_host_files(state);
-    parse_pcboard_sys(state);
+    read_host_files(io, host);
+    parse_pcboard_sys(io, host, figures);
     if (call.remote) {
       int fds[2];
       if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) {
         LinkOpen opened = open_socket_link(fds[0], false);
-        state.link = std::move(opened.link);
+        io.link = std::move(opened.link);
         caller = std::make_unique<CallerEnd>(fds[1]);
       }
     }
@@ -180,7 +184,14 @@ private:
   LocalKeyboard* keyboard_;
 
 public:
-  DoorState state;
+  DoorCall door;
+  // The call's parts by name.
+  CallDevices& io = door.io;
+  HostImages& host = door.host;
+  CallFigures& figures = door.figures;
+  DoorTexts& texts = door.texts;
+  ConsoleState& console = door.console;
+  SysopConsole& sysop = door.sysop;
   std::unique_ptr<CallerEnd> caller;
 };
 
@@ -212,6 +223,24 @@ public:
 
 private:
   int fds_[2];
+};
+
+// The shell's child as a test sees it: nothing is started; `on_run` is
+// told what would have been.
+class RecordingRunner : public ChildRunner {
+public:
+  bool available() const override { return true; }
+  int run(const std::vector<std::string>& argv) override {
+    if (on_run) on_run(argv);
+    return 0;
+  }
+  std::function<void(const std::vector<std::string>&)> on_run;
+};
+
+// Memory with no buffer to give the screen-save slot.
+class NoScreenMemory : public ScreenSaveMemory {
+public:
+  std::unique_ptr<ScreenRect> take_buffer() override { return nullptr; }
 };
 
 inline std::string screen_text(const CellScreen& screen) { return screen.text_dump(); }

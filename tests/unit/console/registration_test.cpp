@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console_fixture.h"
+#include "door/call_guards.h"
 #include "door/door_port.h"
 #include "door/registration.h"
 #include "door/sysop_keys.h"
@@ -52,20 +53,20 @@ std::string text_at(const std::vector<uint8_t>& file, size_t at, size_t size) {
 TEST(Registration, EnterEverywhereKeepsEveryFieldAndWritesTheAdjustedLevel) {
   ConsoleCall call(FixtureCall{.remote = true});
   const auto before = call.users_file();
-  dispatch_sysop_key(call.state, keys::alt_f9);  // 20 -> 15, no file written
+  dispatch_sysop_key(call.sysop, keys::alt_f9);  // 20 -> 15, no file written
   EXPECT_EQ(call.users_file(), before);
   for (int i = 0; i < 8; ++i) call.scripted.push(keys::enter);
-  call.state.console.status_page = 2;
+  call.console.status_page = 2;
 
-  dispatch_sysop_key(call.state, keys::f6);
-  flush_output(call.state);
+  dispatch_sysop_key(call.sysop, keys::f6);
+  flush_output(call.io, call.figures);
 
   auto expected = before;
   expected[39] = 1;
   le::put_i16(std::span(expected).subspan(40), 105, 15);
   EXPECT_EQ(call.users_file(), expected);
   EXPECT_EQ(call.caller->gather(200), questions_for_fixture("15 ", "10 "));
-  EXPECT_EQ(call.state.console.status_page, 0);
+  EXPECT_EQ(call.console.status_page, 0);
 }
 
 TEST(Registration, NewValuesWithTheSecretNeverShown) {
@@ -80,8 +81,8 @@ TEST(Registration, NewValuesWithTheSecretNeverShown) {
   type(call.scripted, "5x");
   type(call.scripted, "abc");
 
-  dispatch_sysop_key(call.state, keys::f6);
-  flush_output(call.state);
+  dispatch_sysop_key(call.sysop, keys::f6);
+  flush_output(call.io, call.figures);
 
   const auto after = call.users_file();
   ASSERT_EQ(after.size(), before.size());
@@ -133,8 +134,8 @@ TEST(Registration, SecretAnswerFollowsTheAnswerRules) {
     ConsoleCall call(FixtureCall{.remote = true});
     for (uint16_t key : c.keys) call.scripted.push(key);
     for (int i = 0; i < 7; ++i) call.scripted.push(keys::enter);
-    dispatch_sysop_key(call.state, keys::f6);
-    flush_output(call.state);
+    dispatch_sysop_key(call.sysop, keys::f6);
+    flush_output(call.io, call.figures);
     EXPECT_EQ(text_at(call.users_file(), 40 + 51, 13), c.stored);
     const std::string& caller = call.caller->gather(200);
     EXPECT_NE(caller.find("   )" + blanks30 + c.echoed + "\r\nCity"), std::string::npos) << caller;
@@ -145,7 +146,7 @@ TEST(Registration, LocalModeMasksTheTypedPassword) {
   ConsoleCall call;  // local
   type(call.scripted, "hidden");
   for (int i = 0; i < 7; ++i) call.scripted.push(keys::enter);
-  dispatch_sysop_key(call.state, keys::f6);
+  dispatch_sysop_key(call.sysop, keys::f6);
   EXPECT_EQ(text_at(call.users_file(), 40 + 51, 13), "HIDDEN");
   const std::string screen = call.screen.text_dump();
   EXPECT_EQ(screen.find("hidden"), std::string::npos);
@@ -160,8 +161,8 @@ TEST(Registration, F6InsideAQuestionStartsASecondRegistration) {
   type(call.scripted, "OUTER");  // back in the outer password question
   for (int i = 0; i < 7; ++i) call.scripted.push(keys::enter);
 
-  dispatch_sysop_key(call.state, keys::f6);
-  flush_output(call.state);
+  dispatch_sysop_key(call.sysop, keys::f6);
+  flush_output(call.io, call.figures);
 
   EXPECT_FALSE(call.scripted.key_waiting());
   EXPECT_EQ(text_at(call.users_file(), 40 + 51, 13), "OUTER");
@@ -234,12 +235,12 @@ TEST(Registration, LocalFunctionKeyInThePasswordQuestionDropsTheCallersBytes) {
   keyboard.hook = [&] {
     call.caller->type("z");
     // The sysop's next keys wait until the door has read or dropped the "z".
-    keyboard.hold_keys = [&] { return call.state.link->input_waiting(); };
+    keyboard.hold_keys = [&] { return call.io.link->input_waiting(); };
   };
   keyboard.push(keys::f1);
   for (int i = 0; i < 8; ++i) keyboard.push(keys::enter);
 
-  dispatch_sysop_key(call.state, keys::f6);
+  dispatch_sysop_key(call.sysop, keys::f6);
 
   EXPECT_EQ(text_at(call.users_file(), 40 + 51, 13), "OLDSECRET");
 }
@@ -258,7 +259,7 @@ TEST(Registration, DetailsPageDuringRegistrationShowsTheRecordsPhonesAndWorkingP
   std::string row23;
   keyboard.before_read[11] = [&] { row23 = call.screen.row_text(23); };
 
-  dispatch_sysop_key(call.state, keys::f6);
+  dispatch_sysop_key(call.sysop, keys::f6);
 
   EXPECT_EQ(row23,
             "4  217-555-0100  / 217-555-0199   E/D: 02-01-25  P/W: ***                       ");
@@ -270,9 +271,9 @@ TEST(Registration, UsersSysMissingIsReportedAndTheCallGoesOn) {
   ConsoleCall call;  // local
   std::filesystem::remove(call.dir / "USERS.SYS");
   for (int i = 0; i < 8; ++i) call.scripted.push(keys::enter);
-  EXPECT_NO_THROW(dispatch_sysop_key(call.state, keys::f6));
+  EXPECT_NO_THROW(dispatch_sysop_key(call.sysop, keys::f6));
   EXPECT_FALSE(std::filesystem::exists(call.dir / "USERS.SYS"));
-  const std::string expected = "Couldn't Open [" + call.state.host_dir + "USERS.SYS] File";
+  const std::string expected = "Couldn't Open [" + call.host.host_dir + "USERS.SYS] File";
   EXPECT_NE(call.screen.text_dump().find(expected.substr(0, 40)), std::string::npos)
       << call.screen.text_dump();
 }
@@ -287,7 +288,7 @@ TEST(Registration, AShorterTextLeavesNoTailOfTheOldOne) {
   type(call.scripted, "ROME");   // over SPRINGFIELD, IL
   for (int i = 0; i < 6; ++i) call.scripted.push(keys::enter);
 
-  dispatch_sysop_key(call.state, keys::f6);
+  dispatch_sysop_key(call.sysop, keys::f6);
 
   const auto after = call.users_file();
   ASSERT_EQ(after.size(), before.size());
@@ -310,8 +311,8 @@ TEST(Registration, AShorterTextLeavesNoTailOfTheOldOne) {
 TEST(Registration, AWriteThatFailsKeepsTheOldValuesEverywhere) {
   ConsoleCall call(FixtureCall{.remote = true});
   const auto before = call.users_file();
-  const UserFields old_fields = call.state.user;
-  const auto old_record = call.state.users_record;
+  const UserFields old_fields = call.host.user;
+  const auto old_record = call.host.users_record;
   type(call.scripted, "newpass");
   type(call.scripted, "ROME");
   for (int i = 0; i < 6; ++i) call.scripted.push(keys::enter);
@@ -319,22 +320,22 @@ TEST(Registration, AWriteThatFailsKeepsTheOldValuesEverywhere) {
   std::filesystem::rename(users, aside);
   std::filesystem::create_symlink("/dev/full", users);
 
-  EXPECT_NO_THROW(dispatch_sysop_key(call.state, keys::f6));
-  flush_output(call.state);
+  EXPECT_NO_THROW(dispatch_sysop_key(call.sysop, keys::f6));
+  flush_output(call.io, call.figures);
 
   std::filesystem::remove(users);
   std::filesystem::rename(aside, users);
   EXPECT_EQ(call.users_file(), before);
-  EXPECT_EQ(call.state.user.password, old_fields.password);
-  EXPECT_EQ(call.state.user.city, old_fields.city);
-  EXPECT_EQ(call.state.users_record, old_record);
+  EXPECT_EQ(call.host.user.password, old_fields.password);
+  EXPECT_EQ(call.host.user.city, old_fields.city);
+  EXPECT_EQ(call.host.users_record, old_record);
   const std::string& caller = call.caller->gather(200);
   EXPECT_NE(caller.find("Sorry, this could not be saved: nothing was changed.\r\n"), std::string::npos)
       << caller;
   EXPECT_NE(call.screen.text_dump().find("nothing was changed"), std::string::npos);
-  ASSERT_EQ(call.state.sysop_notices.size(), 1u);
-  EXPECT_EQ(call.state.sysop_notices[0],
-            "Sysop-> " + call.state.host_dir +
+  ASSERT_EQ(call.io.sysop_notices.size(), 1u);
+  EXPECT_EQ(call.io.sysop_notices[0],
+            "Sysop-> " + call.host.host_dir +
                 "USERS.SYS: writing the user record failed: No space left on device\r\n");
   // Page 0 shows the city the file still holds.
   EXPECT_EQ(call.screen.row_text(23).rfind("4 (28800) - DANA SCHAEFER - SPRINGFIELD, IL ", 0), 0u);
@@ -343,8 +344,8 @@ TEST(Registration, AWriteThatFailsKeepsTheOldValuesEverywhere) {
 TEST(Registration, ColourCodesReachTheCallerWhenAnsiIsOn) {
   ConsoleCall call(FixtureCall{.remote = true, .ansi = true});
   for (int i = 0; i < 8; ++i) call.scripted.push(keys::enter);
-  dispatch_sysop_key(call.state, keys::f6);
-  flush_output(call.state);
+  dispatch_sysop_key(call.sysop, keys::f6);
+  flush_output(call.io, call.figures);
   const std::string& caller = call.caller->gather(200);
   EXPECT_EQ(caller.rfind("\x1b[40m\x1b[2J\x1b[1;37;40mOn-Line Registration Being Performed", 0), 0u)
       << caller;

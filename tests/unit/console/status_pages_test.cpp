@@ -206,10 +206,10 @@ TEST(StatusLinesOfACall, NodeByteAbove127AndWideFiguresFromTheHostFiles) {
   le::put_u16(std::span<uint8_t>(users).subspan(40), 107, 54321);
   testing::write_file(call.dir / "PCBOARD.SYS", pcboard);
   testing::write_file(call.dir / "USERS.SYS", users);
-  read_host_files(call.state);
-  parse_pcboard_sys(call.state);
-  call.state.minutes_left = 12345;
-  draw_status_lines(call.state);
+  read_host_files(call.io, call.host);
+  parse_pcboard_sys(call.io, call.host, call.figures);
+  call.figures.minutes_left = 12345;
+  draw_status_lines(call.io, call.host, call.figures, call.console);
   EXPECT_EQ(call.screen.row_text(23).rfind("200(Local) - DANA SCHAEFER - SPRINGFIELD, IL ", 0), 0u)
       << call.screen.row_text(23);
   const std::string row24 = call.screen.row_text(24);

@@ -38,35 +38,35 @@ TEST(SysopKeys, SwitchesRewritePcboardSysAtOnce) {
   for (const FlagCase& c : cases) {
     SCOPED_TRACE(c.why);
     ConsoleCall call;
-    for (int i = 0; i < 5; ++i) call.state.pcboard_sys[4 + i] = uint8_t(c.pcboard_before[i]);
-    auto expected = call.state.pcboard_sys;
+    for (int i = 0; i < 5; ++i) call.host.pcboard_sys[4 + i] = uint8_t(c.pcboard_before[i]);
+    auto expected = call.host.pcboard_sys;
     for (int i = 0; i < 5; ++i) expected[4 + i] = uint8_t(c.pcboard_after[i]);
-    show_next_status_page(call.state);  // page 1 showing before the key
+    show_next_status_page(call.io, call.host, call.figures, call.console);  // page 1 showing before the key
     const auto users_before = call.users_file();
 
-    dispatch_sysop_key(call.state, c.key);
+    dispatch_sysop_key(call.sysop, c.key);
 
-    EXPECT_EQ(call.state.pcboard_sys, expected);
+    EXPECT_EQ(call.host.pcboard_sys, expected);
     const auto on_disk = call.pcboard_file();
     EXPECT_EQ(std::vector<uint8_t>(expected.begin(), expected.end()), on_disk);
     EXPECT_EQ(call.users_file(), users_before);
-    EXPECT_EQ(call.state.console.sysop_flag, c.pcboard_after[4]);
-    EXPECT_EQ(call.state.console.page_bell[0], c.pcboard_after[0]);
-    EXPECT_EQ(call.state.console.caller_alarm[1], c.pcboard_after[3]);
+    EXPECT_EQ(call.console.sysop_flag, c.pcboard_after[4]);
+    EXPECT_EQ(call.console.page_bell[0], c.pcboard_after[0]);
+    EXPECT_EQ(call.console.caller_alarm[1], c.pcboard_after[3]);
     // Page 0 is back, showing the flag after the level word.
-    EXPECT_EQ(call.state.console.status_page, 0);
+    EXPECT_EQ(call.console.status_page, 0);
     EXPECT_EQ(call.screen.row_text(23).substr(69, 5), std::string("  12") + c.pcboard_after[4]);
   }
 }
 
 TEST(SysopKeys, AltXThenAltNThenAltX) {
   ConsoleCall call;
-  call.state.pcboard_sys[8] = 'N';
-  dispatch_sysop_key(call.state, keys::alt_x);
+  call.host.pcboard_sys[8] = 'N';
+  dispatch_sysop_key(call.sysop, keys::alt_x);
   EXPECT_EQ(call.pcboard_file()[8], 'X');
-  dispatch_sysop_key(call.state, keys::alt_n);
+  dispatch_sysop_key(call.sysop, keys::alt_n);
   EXPECT_EQ(call.pcboard_file()[8], 'N');
-  dispatch_sysop_key(call.state, keys::alt_n);
+  dispatch_sysop_key(call.sysop, keys::alt_n);
   EXPECT_EQ(call.pcboard_file()[8], ' ');
 }
 
@@ -77,21 +77,21 @@ TEST(SysopKeys, KeysWithoutActionDoNothing) {
   for (uint16_t key : keys_without_action) {
     SCOPED_TRACE(key);
     ConsoleCall call;
-    draw_status_lines(call.state);
+    draw_status_lines(call.io, call.host, call.figures, call.console);
     const std::string before = call.screen.text_dump();
     const auto pcboard_before = call.pcboard_file();
     const auto users_before = call.users_file();
-    const int16_t adjust = call.state.minutes_adjust;
-    const int16_t level = call.state.user.security_level;
+    const int16_t adjust = call.figures.minutes_adjust;
+    const int16_t level = call.host.user.security_level;
 
-    EXPECT_EQ(dispatch_sysop_key(call.state, key), 0);
-    EXPECT_EQ(dispatch_sysop_key(call.state, key, KeyTable::chat), 0);
+    EXPECT_EQ(dispatch_sysop_key(call.sysop, key), 0);
+    EXPECT_EQ(dispatch_sysop_key(call.sysop, key, KeyTable::chat), 0);
 
     EXPECT_EQ(call.screen.text_dump(), before);
     EXPECT_EQ(call.pcboard_file(), pcboard_before);
     EXPECT_EQ(call.users_file(), users_before);
-    EXPECT_EQ(call.state.minutes_adjust, adjust);
-    EXPECT_EQ(call.state.user.security_level, level);
+    EXPECT_EQ(call.figures.minutes_adjust, adjust);
+    EXPECT_EQ(call.host.user.security_level, level);
   }
 }
 
@@ -114,20 +114,20 @@ TEST(SysopKeys, TablesHoldFourteenKeysInOrderAndDifferOnlyInF10) {
 
 TEST(SysopKeys, AltHCyclesFourPagesAndAnyActionBringsBackPageZero) {
   ConsoleCall call;
-  draw_status_lines(call.state);
+  draw_status_lines(call.io, call.host, call.figures, call.console);
   const std::string page0 = call.screen.row_text(24);
   const char* starts[] = {"4 Alt->", "4  217-555-0100", "4 Msgs Left:", "4 (Local)"};
   for (int i = 0; i < 4; ++i) {
-    dispatch_sysop_key(call.state, keys::alt_h);
-    EXPECT_EQ(call.state.console.status_page, (i + 1) % 4);
+    dispatch_sysop_key(call.sysop, keys::alt_h);
+    EXPECT_EQ(call.console.status_page, (i + 1) % 4);
     EXPECT_EQ(call.screen.row_text(23).rfind(starts[i], 0), 0u) << call.screen.row_text(23);
   }
   for (uint16_t key : {keys::alt_f2, keys::alt_f9, keys::alt_f10, keys::alt_f1}) {
     SCOPED_TRACE(key);
-    dispatch_sysop_key(call.state, keys::alt_h);
-    dispatch_sysop_key(call.state, keys::alt_h);
-    dispatch_sysop_key(call.state, key);
-    EXPECT_EQ(call.state.console.status_page, 0);
+    dispatch_sysop_key(call.sysop, keys::alt_h);
+    dispatch_sysop_key(call.sysop, keys::alt_h);
+    dispatch_sysop_key(call.sysop, key);
+    EXPECT_EQ(call.console.status_page, 0);
     EXPECT_EQ(call.screen.row_text(23).rfind("4 (Local) - DANA SCHAEFER - SPRINGFIELD, IL ", 0), 0u);
   }
 }
@@ -135,9 +135,9 @@ TEST(SysopKeys, AltHCyclesFourPagesAndAnyActionBringsBackPageZero) {
 // Minutes left come from the clock: time_end is set so that exactly
 // `minutes` whole minutes (and half of one more) remain.
 void set_minutes_left(ConsoleCall& call, int minutes) {
-  call.state.minutes_adjust = 0;
-  call.state.time_end = call.clock.now() + minutes * 60 + 30;
-  call.state.minutes_left = static_cast<int16_t>(minutes);
+  call.figures.minutes_adjust = 0;
+  call.figures.time_end = call.clock.now() + minutes * 60 + 30;
+  call.figures.minutes_left = static_cast<int16_t>(minutes);
 }
 
 TEST(SysopKeys, TimeSteps) {
@@ -158,17 +158,17 @@ TEST(SysopKeys, TimeSteps) {
     SCOPED_TRACE(c.why);
     ConsoleCall call;
     set_minutes_left(call, c.before);
-    show_next_status_page(call.state);
+    show_next_status_page(call.io, call.host, call.figures, call.console);
     const auto pcboard_before = call.pcboard_file();
     const auto users_before = call.users_file();
 
-    dispatch_sysop_key(call.state, c.key);
+    dispatch_sysop_key(call.sysop, c.key);
 
-    EXPECT_EQ(call.state.minutes_left, c.after);
-    EXPECT_EQ(call.state.minutes_adjust, c.after - c.before);
+    EXPECT_EQ(call.figures.minutes_left, c.after);
+    EXPECT_EQ(call.figures.minutes_adjust, c.after - c.before);
     // Alt-F1 at 0 does nothing at all; every other case redraws page 0.
     const bool nothing = c.key == keys::alt_f1 && c.before == 0;
-    EXPECT_EQ(call.state.console.status_page, nothing ? 1 : 0);
+    EXPECT_EQ(call.console.status_page, nothing ? 1 : 0);
     if (!nothing) {
       char shown[8];
       std::snprintf(shown, sizeof shown, "%4d", c.after);
@@ -196,15 +196,15 @@ TEST(SysopKeys, SecuritySteps) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.key << " from " << c.before);
     ConsoleCall call;
-    call.state.user.security_level = static_cast<int16_t>(c.before);
-    show_next_status_page(call.state);
+    call.host.user.security_level = static_cast<int16_t>(c.before);
+    show_next_status_page(call.io, call.host, call.figures, call.console);
     const auto users_before = call.users_file();
     const auto pcboard_before = call.pcboard_file();
 
-    dispatch_sysop_key(call.state, c.key);
+    dispatch_sysop_key(call.sysop, c.key);
 
-    EXPECT_EQ(call.state.user.security_level, c.after);
-    EXPECT_EQ(call.state.console.status_page, c.redrawn ? 0 : 1);
+    EXPECT_EQ(call.host.user.security_level, c.after);
+    EXPECT_EQ(call.console.status_page, c.redrawn ? 0 : 1);
     if (c.redrawn) {
       char shown[8];
       std::snprintf(shown, sizeof shown, "=%-3d", c.after);

@@ -4,6 +4,7 @@
 
 #include "door/caller_input.h"
 #include "door/caller_output.h"
+#include "door/chat.h"
 #include "door/console_state.h"
 #include "in_process.h"
 #include "platform/keys.h"
@@ -27,8 +28,7 @@ TEST_P(RemoteReadLine, KeepsEchoesAndRings) {
   door.connect_caller();
   door.caller_types("typed ahead");  // before the question: thrown away
   door.keys.on_first_look = [&] { door.caller_types(c.typed); };
-  read_line(door.state, c.max_chars);
-  EXPECT_EQ(door.state.input_line, c.answer);
+  EXPECT_EQ(read_line(door.io, door.figures, c.max_chars), c.answer);
   EXPECT_EQ(door.caller_received(), c.echoed);
 }
 
@@ -52,10 +52,9 @@ TEST(ReadLine, LocalKeysInRemoteModeAreEchoedLikeTheCallersAndSysopKeysRunAtOnce
   door.keys.push(keys::alt_h);  // next status page: runs inside the question
   door.keys.push('2');
   door.keys.push(keys::enter);
-  read_line(door.state, 5);
-  EXPECT_EQ(door.state.input_line, "42");
+  EXPECT_EQ(read_line(door.io, door.figures, 5), "42");
   EXPECT_EQ(door.caller_received(), "42");
-  EXPECT_EQ(door.state.console.status_page, 1);
+  EXPECT_EQ(door.console.status_page, 1);
   EXPECT_EQ(door.screen.attribute(), 0x0F) << "typing at the local keyboard writes bright white";
 }
 
@@ -75,46 +74,44 @@ TEST(ReadLine, LocalModeKeepsTheFirstKeysAndEndsOnTheOneTooMany) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     InProcessDoor door;
-    door.state.local_mode = true;
+    door.io.local_mode = true;
     for (uint16_t k : c.keys) door.keys.push(k);
-    read_line(door.state, c.max_chars);
-    EXPECT_EQ(door.state.input_line, c.answer);
+    EXPECT_EQ(read_line(door.io, door.figures, c.max_chars), c.answer);
   }
 }
 
 TEST(ReadLine, LocalModeEchoesOnTheScreenAndErasesWithBackspace) {
   InProcessDoor door;
-  door.state.local_mode = true;
+  door.io.local_mode = true;
   door.screen.write("Amount? ");
   for (uint16_t k : {uint16_t('1'), uint16_t('2'), keys::backspace, uint16_t('5'), keys::enter})
     door.keys.push(k);
-  read_line(door.state, 5);
-  EXPECT_EQ(door.state.input_line, "15");
+  EXPECT_EQ(read_line(door.io, door.figures, 5), "15");
   EXPECT_EQ(door.screen_row(0), "Amount? 15");
 }
 
 TEST(ReadLine, NoKeyMeansWaitingUntilTheTimeLimitEndsTheCall) {
   InProcessDoor door;
-  door.state.local_mode = true;
-  door.state.time_end = door.clock.now() + 120;
+  door.io.local_mode = true;
+  door.figures.time_end = door.clock.now() + 120;
   try {
-    read_line(door.state, 5);
+    read_line(door.io, door.figures, 5);
     FAIL() << "the call should have ended";
   } catch (const CallEnded& ended) {
     EXPECT_EQ(ended.status, 0);
   }
-  EXPECT_TRUE(door.state.time_expired);
+  EXPECT_TRUE(door.figures.time_expired);
   // Two minutes and a minute's grace, in whole waits to the next change.
-  EXPECT_GE(door.clock.now(), door.state.time_end + 60);
-  EXPECT_LE(door.clock.now(), door.state.time_end + 61);
+  EXPECT_GE(door.clock.now(), door.figures.time_end + 60);
+  EXPECT_LE(door.clock.now(), door.figures.time_end + 61);
 }
 
 TEST(EchoSysopKey, WritesBothSidesWithoutTheLineEndRule) {
   InProcessDoor door;
   door.connect_caller();
-  echo_sysop_key(door.state, 'h');
-  echo_sysop_key(door.state, keys::enter);
-  echo_sysop_key(door.state, 'i');
+  echo_sysop_key(door.io, door.figures, 'h');
+  echo_sysop_key(door.io, door.figures, keys::enter);
+  echo_sysop_key(door.io, door.figures, 'i');
   EXPECT_EQ(door.caller_received(), "h\r\ni");
   EXPECT_EQ(door.screen_row(0), "h");
   EXPECT_EQ(door.screen_row(1), "i");

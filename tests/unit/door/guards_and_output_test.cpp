@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "door/call_guards.h"
+#include "door/door_port.h"
+#include "door/time_limit.h"
 #include "door/caller_output.h"
 #include "door/door_main.h"
 #include "door/macros.h"
@@ -35,47 +37,47 @@ TEST(TimeLimit, MinutesLeftTruncateTowardZeroPlusTheAdjustment) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seconds_to_end);
     InProcessDoor door;
-    door.state.time_end = 5'000'000'000LL + c.seconds_to_end;  // after 2038: 64-bit seconds
-    door.state.minutes_adjust = c.adjust;
-    EXPECT_EQ(minutes_left_at(door.state, 5'000'000'000LL), c.minutes);
-    EXPECT_EQ(ms_until_minute_change(door.state, 5'000'000'000LL), c.next_change_ms);
+    door.figures.time_end = 5'000'000'000LL + c.seconds_to_end;  // after 2038: 64-bit seconds
+    door.figures.minutes_adjust = c.adjust;
+    EXPECT_EQ(minutes_left_at(door.figures, 5'000'000'000LL), c.minutes);
+    EXPECT_EQ(ms_until_minute_change(door.figures, 5'000'000'000LL), c.next_change_ms);
   }
 }
 
 TEST(TimeLimit, EndsTheCallOnceWithItsMessageAndClosesTheLine) {
   InProcessDoor door;
   door.connect_caller();
-  door.state.time_end = door.clock.now() - 30;
-  check_time_limit(door.state);
-  EXPECT_EQ(door.state.minutes_left, 0);
+  door.figures.time_end = door.clock.now() - 30;
+  check_time_limit(door.io, door.figures);
+  EXPECT_EQ(door.figures.minutes_left, 0);
   door.clock.advance(30);
   try {
-    check_time_limit(door.state);
+    check_time_limit(door.io, door.figures);
     FAIL() << "the call should have ended";
   } catch (const CallEnded& ended) {
     EXPECT_EQ(ended.status, 0);
   }
-  EXPECT_EQ(door.state.link, nullptr) << "the port is closed before the end";
+  EXPECT_EQ(door.io.link, nullptr) << "the port is closed before the end";
   EXPECT_EQ(door.caller_received(), "\x1b[1;37;40m\r\nTime Limit Exceeded!!\r\n\r\n\r\n\r\n\r\n");
-  check_time_limit(door.state);  // once reported, the guard stays quiet
+  check_time_limit(door.io, door.figures);  // once reported, the guard stays quiet
 }
 
 TEST(Output, LineEndsThrowAwayKeysTypedAhead) {
   InProcessDoor door;
   door.connect_caller();
   door.caller_types("zz");
-  new_line(door.state);
-  EXPECT_EQ(receive_byte(door.state), 0);
+  new_line(door.io, door.figures);
+  EXPECT_EQ(receive_byte(door.io), 0);
   EXPECT_EQ(door.caller_received(), "\r\n");
 }
 
 TEST(Output, LocalModeSendsNothingAndShowsEverything) {
   InProcessDoor door;
   door.connect_caller();
-  door.state.local_mode = true;
-  say(door.state, "@X0EHi\n");
-  new_line(door.state);
-  send_raw(door.state, "x");
+  door.io.local_mode = true;
+  say(door.io, "@X0EHi\n");
+  new_line(door.io, door.figures);
+  send_raw(door.io, door.figures, "x");
   EXPECT_EQ(door.caller_received(), "");
   EXPECT_EQ(door.screen_row(0), "Hi");
   EXPECT_EQ(door.screen.cell(0, 0).attr, 0x0E);
@@ -85,7 +87,7 @@ TEST(Output, LocalModeSendsNothingAndShowsEverything) {
 TEST(Output, TheLocalScreenGetsTheCharactersUnchanged) {
   InProcessDoor door;
   door.connect_caller();
-  say(door.state, "A\n\nB");
+  say(door.io, "A\n\nB");
   EXPECT_EQ(door.caller_received(), "A\r\nB");
   EXPECT_EQ(door.screen_row(0), "A");
   EXPECT_EQ(door.screen_row(1), "");
@@ -97,8 +99,8 @@ TEST(Output, TextsLongerThanTheOldBufferAreShownWhole) {
   door.connect_caller();
   std::string long_text(600, 'w');
   long_text += "@FIRST@%s%d";
-  door.state.call.first_name = "ANN";
-  sayf(door.state, "<%s>", long_text.c_str());
+  door.host.call.first_name = "ANN";
+  sayf(door.io, "<%s>", long_text.c_str());
   EXPECT_EQ(door.caller_received(), "<" + std::string(600, 'w') + "Ann%s%d>");
 }
 
@@ -118,10 +120,10 @@ TEST(PromptLines, EachEntryIsA79CharacterReadLessItsLastCharacter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 10));
     InProcessDoor door;
-    load_prompt_lines(door.state, c.text);
+    load_prompt_lines(door.texts, c.text);
     for (int k = 1; k <= 53; ++k) {
       std::string expected = k <= int(c.entries.size()) ? c.entries[k - 1] : "";
-      EXPECT_EQ(prompt_line(door.state, k), expected) << "line " << k;
+      EXPECT_EQ(prompt_line(door.texts, PromptLine(k)), expected) << "line " << k;
     }
   }
 }
@@ -130,9 +132,9 @@ TEST(PromptLines, LinesAfterThe53rdAreIgnored) {
   InProcessDoor door;
   std::string text;
   for (int k = 1; k <= 60; ++k) text += "line" + std::to_string(k) + "\n";
-  load_prompt_lines(door.state, text);
-  EXPECT_EQ(prompt_line(door.state, 53), "line53");
-  EXPECT_EQ(prompt_line(door.state, 54), "");
+  load_prompt_lines(door.texts, text);
+  EXPECT_EQ(prompt_line(door.texts, PromptLine::goodbye), "line53");
+  EXPECT_EQ(prompt_line(door.texts, PromptLine(54)), "");
 }
 
 TEST(StartUpPieces, HostDirectoryGetsItsSeparator) {
@@ -154,8 +156,8 @@ TEST(StartUpPieces, TheEventTimeIsReadAsTwoNumbers) {
   } cases[] = {{"22:00", 1320}, {"04:30", 270}, {" 1: 5", 65}, {"xx:yy", 0}, {"1x:30", 90}};
   for (const Case& c : cases) {
     InProcessDoor door;
-    std::memcpy(door.state.pcboard_sys.data() + 112, c.text, 5);
-    EXPECT_EQ(event_minute_of(door.state), c.minute) << c.text;
+    std::memcpy(door.host.pcboard_sys.data() + 112, c.text, 5);
+    EXPECT_EQ(event_minute_of(door.host), c.minute) << c.text;
   }
 }
 

@@ -20,16 +20,16 @@ namespace fs = std::filesystem;
 
 struct BoardDoor : InProcessDoor {
   DoorBoard board;
-  BoardDoor() {
-    state.ansi_mode = false;  // as at the door's start
-    state.host_dir = board.host.string() + "/";
-    state.work_dir = board.door.string();
+  explicit BoardDoor(CallServices services = {}) : InProcessDoor(services) {
+    io.ansi_mode = false;  // as at the door's start
+    host.host_dir = board.host.string() + "/";
+    texts.work_dir = board.door.string();
   }
   void start() {
     board.write();
-    read_host_files(state);
-    parse_pcboard_sys(state);
-    read_bank_record(state);
+    read_host_files(io, host);
+    parse_pcboard_sys(io, host, figures);
+    read_bank_record(io, host, figures);
   }
 };
 
@@ -41,16 +41,16 @@ TEST(HostFiles, TheCallsFieldsComeFromPcboardSys) {
   d.board.pcboard[11] = '7';
   d.board.set_minutes_left(42);
   d.start();
-  EXPECT_FALSE(d.state.ansi_mode) << "only Y turns colour on";
-  EXPECT_FALSE(d.state.local_mode);
-  EXPECT_EQ(d.state.call.port_speed, "2400");
-  EXPECT_EQ(d.state.call.first_name, "MARY");
-  EXPECT_EQ(d.state.call.full_name, "MARY ANN SMITH");
-  EXPECT_EQ(d.state.call.connect_speed, "9600");
-  EXPECT_EQ(d.state.minutes_left, 42);
-  EXPECT_EQ(d.state.time_end, d.clock.now() + 42 * 60);
-  EXPECT_EQ(d.state.user.city, "SPRINGFIELD");
-  EXPECT_EQ(d.state.user.security_level, 10);
+  EXPECT_FALSE(d.io.ansi_mode) << "only Y turns colour on";
+  EXPECT_FALSE(d.io.local_mode);
+  EXPECT_EQ(d.host.call.port_speed, "2400");
+  EXPECT_EQ(d.host.call.first_name, "MARY");
+  EXPECT_EQ(d.host.call.full_name, "MARY ANN SMITH");
+  EXPECT_EQ(d.host.call.connect_speed, "9600");
+  EXPECT_EQ(d.figures.minutes_left, 42);
+  EXPECT_EQ(d.figures.time_end, d.clock.now() + 42 * 60);
+  EXPECT_EQ(d.host.user.city, "SPRINGFIELD");
+  EXPECT_EQ(d.host.user.security_level, 10);
 }
 
 TEST(HostFiles, PortSpeedFieldIsCutAtItsBlanks) {
@@ -63,7 +63,7 @@ TEST(HostFiles, PortSpeedFieldIsCutAtItsBlanks) {
     BoardDoor d;
     d.board.put_text(13, c.field);
     d.start();
-    EXPECT_EQ(d.state.call.port_speed, c.speed) << c.field;
+    EXPECT_EQ(d.host.call.port_speed, c.speed) << c.field;
   }
 }
 
@@ -71,7 +71,7 @@ TEST(HostFiles, AConnectSpeedBeginningWithLIsALocalCall) {
   BoardDoor d;
   d.board.set_local();
   d.start();
-  EXPECT_TRUE(d.state.local_mode);
+  EXPECT_TRUE(d.io.local_mode);
 }
 
 TEST(HostFiles, TheVariableBlockIsSizedInSixteenBitProducts) {
@@ -82,10 +82,10 @@ TEST(HostFiles, TheVariableBlockIsSizedInSixteenBitProducts) {
                {0, 300, 300, 90000 - 65536}, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFC + 1}};
   for (const Case& c : cases) {
     InProcessDoor door;
-    le::put_u16(door.state.users_header, 8, c.entries);
-    le::put_u16(door.state.users_header, 10, c.blocks);
-    le::put_u16(door.state.users_header, 12, c.size);
-    EXPECT_EQ(variable_block_length(door.state), c.length) << c.entries << " " << c.blocks;
+    le::put_u16(door.host.users_header, 8, c.entries);
+    le::put_u16(door.host.users_header, 10, c.blocks);
+    le::put_u16(door.host.users_header, 12, c.size);
+    EXPECT_EQ(variable_block_length(door.host), c.length) << c.entries << " " << c.blocks;
   }
 }
 
@@ -97,11 +97,11 @@ TEST(HostFiles, RewritingTheUserRecordKeepsTodaysDownloadCountAndEverythingElse)
   d.board.record[200] = 0x5B;       // a byte of no field the door writes
   d.start();
   auto before = d.board.users_now();
-  set_bytes_downloaded_today(d.state, 12345);  // as a withdrawal of bytes leaves it
-  d.state.user.city = "NEWTON";
-  d.state.user.security_level = 0;
-  d.state.user.password = "SECRET";
-  rewrite_users_sys(d.state);
+  set_bytes_downloaded_today(d.host, 12345);  // as a withdrawal of bytes leaves it
+  d.host.user.city = "NEWTON";
+  d.host.user.security_level = 0;
+  d.host.user.password = "SECRET";
+  rewrite_users_sys(d.io, d.figures, d.host);
   auto after = d.board.users_now();
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(le::get_i32(after, 40 + 114), 12345);
@@ -122,13 +122,13 @@ TEST(HostFiles, AWriteBackThatCannotOpenItsFileIsReportedAndTheCallGoesOn) {
   d.start();
   fs::remove(d.board.pcboard_path());
   fs::remove(d.board.users_path());
-  write_pcboard_sys(d.state);
-  write_bank_record(d.state);
+  write_pcboard_sys(d.io, d.figures, d.host);
+  write_bank_record(d.io, d.figures, d.host);
   std::string pcboard = d.board.host.string() + "/PCBOARD.SYS";
   std::string users = d.board.host.string() + "/USERS.SYS";
   EXPECT_EQ(d.caller_received(), "\r\nCouldn't Open [" + pcboard + "] File\r\n");
-  ASSERT_EQ(d.state.sysop_notices.size(), 1u);
-  EXPECT_EQ(d.state.sysop_notices[0], "Couldn't Open [" + users + "] File") << "the sysop's eyes only";
+  ASSERT_EQ(d.io.sysop_notices.size(), 1u);
+  EXPECT_EQ(d.io.sysop_notices[0], "Couldn't Open [" + users + "] File") << "the sysop's eyes only";
   EXPECT_FALSE(fs::exists(d.board.pcboard_path())) << "a write-back never creates a file";
   EXPECT_FALSE(fs::exists(d.board.users_path()));
 }
@@ -137,20 +137,20 @@ TEST(HostFiles, RecreatingPcboardSysWritesTheImageOrEndsTheCall) {
   BoardDoor d;
   d.start();
   fs::remove(d.board.pcboard_path());
-  d.state.pcboard_sys[8] = 'X';
-  rewrite_pcboard_sys(d.state);
+  d.host.pcboard_sys[8] = 'X';
+  rewrite_pcboard_sys(d.sysop);
   auto now = d.board.pcboard_now();
   ASSERT_EQ(now.size(), 128u);
   EXPECT_EQ(now[8], 'X');
 
-  d.state.host_dir = (d.board.dir / "gone").string() + "/";
+  d.host.host_dir = (d.board.dir / "gone").string() + "/";
   try {
-    rewrite_pcboard_sys(d.state);
+    rewrite_pcboard_sys(d.sysop);
     FAIL() << "the call should have ended";
   } catch (const CallEnded& ended) {
     EXPECT_EQ(ended.status, 0);
   }
-  EXPECT_EQ(d.state.sysop_notices.back(), "Sysop --> PCBoard.SYS file missing!!\n\n");
+  EXPECT_EQ(d.io.sysop_notices.back(), "Sysop --> PCBoard.SYS file missing!!\n\n");
 }
 
 TEST(HostFiles, TheBankRecordIsPreparedForToday) {
@@ -159,10 +159,10 @@ TEST(HostFiles, TheBankRecordIsPreparedForToday) {
   d.board.bank.bytes_used_today = 700;
   d.board.bank.date_bytes_stored = date_text_of(d.clock.local_now());
   d.start();
-  EXPECT_EQ(date_string(d.state.bank.date_time_stored), "01-01-80");
-  EXPECT_EQ(d.state.bank.time_used_today, 0);
-  EXPECT_EQ(d.state.bank.bytes_used_today, 700);
-  EXPECT_EQ(date_string(d.state.today), "12-12-25") << "the test clock's day, year modulo 100";
+  EXPECT_EQ(date_string(d.figures.bank.date_time_stored), "01-01-80");
+  EXPECT_EQ(d.figures.bank.time_used_today, 0);
+  EXPECT_EQ(d.figures.bank.bytes_used_today, 700);
+  EXPECT_EQ(date_string(d.figures.today), "12-12-25") << "the test clock's day, year modulo 100";
 }
 
 TEST(DisplayFiles, ThePlainVersionIsTriedOnlyWhenSharedOpensWork) {
@@ -172,9 +172,9 @@ TEST(DisplayFiles, ThePlainVersionIsTriedOnlyWhenSharedOpensWork) {
     d.connect_caller();
     d.board.display_files = {{"LOCKOUT", "plain lockout\n"}};
     d.board.write();
-    d.state.ansi_mode = true;
-    d.state.shared_open_ok = shared;
-    show_display_file(d.state, "LOCKOUT");
+    d.io.ansi_mode = true;
+    d.texts.shared_open_ok = shared;
+    show_display_file(d.io, d.figures, d.texts, "LOCKOUT");
     std::string expected = shared ? "\r\n\r\nplain lockout\r\n"
                                   : "\r\n\r\n\x1b[1;37;40mNotify Sysop \x1b[1;33;40m[LOCKOUTG] "
                                     "\x1b[1;37;40mFile is Missing?\r\n";
@@ -187,41 +187,57 @@ TEST(DisplayFiles, WithoutColourTheColourVersionIsNeverRead) {
   d.connect_caller();
   d.board.display_files = {{"LOCKOUTG", "colour\n"}};
   d.board.write();
-  d.state.shared_open_ok = true;
-  show_display_file(d.state, "LOCKOUT");
+  d.texts.shared_open_ok = true;
+  show_display_file(d.io, d.figures, d.texts, "LOCKOUT");
   EXPECT_EQ(d.caller_received(), "\r\n\r\nNotify Sysop [LOCKOUT] File is Missing?\r\n");
 }
 
+// An opener that answers with what the test gives it and notes what it was
+// asked for.
+class TestOpener : public LinkOpener {
+public:
+  explicit TestOpener(LinkOpen answer) : answer_(std::move(answer)) {}
+  LinkOpen open(char port_digit, std::string_view rate_field) override {
+    ++opens;
+    digit = port_digit;
+    rate = rate_field;
+    return std::move(answer_);
+  }
+  int opens = 0;
+  char digit = 0;
+  std::string rate;
+
+private:
+  LinkOpen answer_;
+};
+
 TEST(WholeCall, ALocalCallRunsOnTheLocalKeyboardAlone) {
-  BoardDoor d;
+  TestOpener opener{LinkOpen{}};
+  BoardDoor d({.link_opener = &opener});
   d.board.set_local();
   d.board.write();
-  d.state.open_link = [](char, std::string_view) -> LinkOpen {
-    ADD_FAILURE() << "no port in local mode";
-    return {};
-  };
   for (const char* answer : {"\r", "ST\r", "10\r", "\r", "Q\r"}) d.keys.type(answer);
-  int status = run_door(d.state, {d.board.host.string(), "no"});
+  int status = run_door(d.call, {d.board.host.string(), "no"});
   EXPECT_EQ(status, 0);
-  EXPECT_FALSE(d.state.video_via_bios);
+  EXPECT_FALSE(d.io.video_via_bios);
   EXPECT_EQ(d.board.bank_now().time_balance, 10);
   EXPECT_EQ(d.board.minute_adjust_now(), -10);
   EXPECT_NE(d.screen.text_dump().find("Returning To BBS!!"), std::string::npos) << d.screen.text_dump();
   EXPECT_TRUE(fs::exists(d.board.door / "TEST.$$$"));
+  EXPECT_EQ(opener.opens, 0) << "no port in local mode";
 }
 
 TEST(WholeCall, AFailedOpenEndsWithItsCode) {
-  BoardDoor d;
+  LinkOpen failed;
+  failed.error = OpenError::device_busy;
+  TestOpener opener(std::move(failed));
+  BoardDoor d({.link_opener = &opener});
   d.board.write();
-  d.state.open_link = [](char digit, std::string_view rate) -> LinkOpen {
-    EXPECT_EQ(digit, '1');
-    EXPECT_EQ(rate, "9600 ");
-    LinkOpen failed;
-    failed.error = OpenError::device_busy;
-    return failed;
-  };
-  EXPECT_EQ(run_door(d.state, {d.board.host.string(), "YES"}), 5);
-  EXPECT_EQ(d.state.sysop_notices.front(), "Can't Open Com Port\n\r");
+  EXPECT_EQ(run_door(d.call, {d.board.host.string(), "YES"}), 5);
+  EXPECT_EQ(opener.opens, 1);
+  EXPECT_EQ(opener.digit, '1');
+  EXPECT_EQ(opener.rate, "9600 ");
+  EXPECT_EQ(d.io.sysop_notices.front(), "Can't Open Com Port\n\r");
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "door/door_port.h"
-#include "door/door_state.h"
+#include "door/call_end.h"
+#include "door/call_guards.h"
+#include "door/door_call.h"
 #include "platform/caller_link.h"
 #include "platform/cell_screen.h"
 #include "platform/clock.h"
@@ -40,23 +41,30 @@ struct InProcessDoor {
   CellScreen screen;
   HookedKeyboard keys;
   TestClock clock;
-  DoorState state{screen, keys, clock};
+  DoorCall call;
+  // The call's parts by name.
+  CallDevices& io = call.io;
+  HostImages& host = call.host;
+  CallFigures& figures = call.figures;
+  DoorTexts& texts = call.texts;
+  ConsoleState& console = call.console;
+  SysopConsole& sysop = call.sysop;
   int peer = -1;
 
-  InProcessDoor() {
-    state.ansi_mode = true;
-    state.time_end = clock.now() + 3600;
-    state.minutes_left = 60;
+  explicit InProcessDoor(CallServices services = {}) : call(screen, keys, clock, services) {
+    io.ansi_mode = true;
+    figures.time_end = clock.now() + 3600;
+    figures.minutes_left = 60;
   }
   ~InProcessDoor() {
-    close_port(state);
+    close_port(io);
     if (peer >= 0) close(peer);
   }
 
   void connect_caller() {
     int fds[2];
     socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
-    state.link = open_socket_link(fds[0], false).link;
+    io.link = open_socket_link(fds[0], false).link;
     peer = fds[1];
     fcntl(peer, F_SETFL, fcntl(peer, F_GETFL) | O_NONBLOCK);
   }
@@ -65,7 +73,7 @@ struct InProcessDoor {
   }
   // Everything sent to the caller so far.
   std::string caller_received() {
-    flush_output(state);
+    flush_output(io, figures);
     std::string out;
     char buf[4096];
     for (;;) {

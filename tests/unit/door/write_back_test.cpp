@@ -100,18 +100,18 @@ TEST(RegionWrites, AFileThatCannotBeOpenedStopsBeforeAnyWrite) {
 struct BoardDoor : InProcessDoor {
   DoorBoard board;
   BoardDoor() {
-    state.ansi_mode = false;
-    state.host_dir = board.host.string() + "/";
-    state.work_dir = board.door.string();
-    state.level_row = 0;
-    for (int k = 1; k <= DoorState::prompt_line_count; ++k) state.prompt_lines[k - 1] = default_prompt_line(k);
+    io.ansi_mode = false;
+    host.host_dir = board.host.string() + "/";
+    texts.work_dir = board.door.string();
+    figures.level_row = 0;
+    for (int k = 1; k <= prompt_line_count; ++k) texts.prompt_lines[k - 1] = default_prompt_line(k);
   }
   void start() {
     board.write();
-    read_host_files(state);
-    parse_pcboard_sys(state);
-    read_bank_record(state);
-    state.config = board.config;
+    read_host_files(io, host);
+    parse_pcboard_sys(io, host, figures);
+    read_bank_record(io, host, figures);
+    figures.limits = limits_of_row(board.config, 0);
   }
 };
 
@@ -124,9 +124,10 @@ struct Memory {
   int16_t minutes_adjust, last_minutes;
   int32_t last_bytes;
 };
-Memory memory_of(const DoorState& s) {
-  return {store_bank_record(s.bank), s.pcboard_sys, s.users_header, s.users_record,
-          s.minutes_adjust,          s.last_minutes, s.last_bytes};
+Memory memory_of(const InProcessDoor& d) {
+  return {store_bank_record(d.figures.bank), d.host.pcboard_sys,     d.host.users_header,
+          d.host.users_record,               d.figures.minutes_adjust, d.figures.last_minutes,
+          d.figures.last_bytes};
 }
 
 TEST(FailedTransactions, LeaveMemoryAndBothFilesAsTheyWere) {
@@ -154,9 +155,9 @@ TEST(FailedTransactions, LeaveMemoryAndBothFilesAsTheyWere) {
     d.board.bank.time_balance = 40;
     d.board.bank.bytes_balance = 6000;
     d.start();
-    d.state.last_minutes = 3;
-    d.state.last_bytes = 33;
-    Memory before = memory_of(d.state);
+    d.figures.last_minutes = 3;
+    d.figures.last_bytes = 33;
+    Memory before = memory_of(d);
     before.last_minutes = c.last_minutes;
     before.last_bytes = c.last_bytes;
     const auto pcboard_file = d.board.pcboard_now();
@@ -165,12 +166,12 @@ TEST(FailedTransactions, LeaveMemoryAndBothFilesAsTheyWere) {
       FullDevice full(d.board.host / c.broken);
       d.keys.type(c.keys);
       std::string command = c.command;
-      if (command == "ST") store_time(d.state);
-      if (command == "WT") withdraw_time(d.state);
-      if (command == "SB") store_bytes(d.state);
-      if (command == "WB") withdraw_bytes(d.state);
+      if (command == "ST") store_time(d.io, d.host, d.figures, d.texts);
+      if (command == "WT") withdraw_time(d.io, d.host, d.figures, d.texts);
+      if (command == "SB") store_bytes(d.io, d.host, d.figures, d.texts);
+      if (command == "WB") withdraw_bytes(d.io, d.host, d.figures, d.texts);
     }
-    const Memory after = memory_of(d.state);
+    const Memory after = memory_of(d);
     EXPECT_EQ(after.bank, before.bank);
     EXPECT_EQ(after.pcboard, before.pcboard);
     EXPECT_EQ(after.header, before.header);
@@ -178,7 +179,7 @@ TEST(FailedTransactions, LeaveMemoryAndBothFilesAsTheyWere) {
     EXPECT_EQ(after.minutes_adjust, before.minutes_adjust);
     EXPECT_EQ(after.last_minutes, before.last_minutes);
     EXPECT_EQ(after.last_bytes, before.last_bytes);
-    EXPECT_EQ(d.state.minutes_left, 60);
+    EXPECT_EQ(d.figures.minutes_left, 60);
     EXPECT_EQ(d.board.pcboard_now(), pcboard_file);
     EXPECT_EQ(d.board.users_now(), users_file);
     std::string caller = d.caller_received();
@@ -186,8 +187,8 @@ TEST(FailedTransactions, LeaveMemoryAndBothFilesAsTheyWere) {
     ASSERT_NE(told, std::string::npos) << caller;
     EXPECT_NE(caller.find("[L51] ", told), std::string::npos) << "a pause follows: " << caller;
     for (const char* done : {"[L34]", "[L45]", "[L50]"}) EXPECT_EQ(caller.find(done), std::string::npos);
-    ASSERT_FALSE(d.state.sysop_notices.empty());
-    EXPECT_EQ(d.state.sysop_notices.front(), "Sysop-> " + d.state.host_dir + c.broken + ": " + c.action +
+    ASSERT_FALSE(d.io.sysop_notices.empty());
+    EXPECT_EQ(d.io.sysop_notices.front(), "Sysop-> " + d.host.host_dir + c.broken + ": " + c.action +
                                                  " failed: No space left on device\r\n");
   }
 }
@@ -200,7 +201,7 @@ TEST(SysopKeyWrites, PcboardSysIsRewrittenInPlaceNeverCut) {
   write_all(d.board.pcboard_path(), longer);
   struct stat st_before {};
   ASSERT_EQ(stat(d.board.pcboard_path().c_str(), &st_before), 0);
-  toggle_exit_flag(d.state);
+  toggle_exit_flag(d.sysop);
   auto now = d.board.pcboard_now();
   ASSERT_EQ(now.size(), longer.size());
   EXPECT_EQ(now[8], 'X');
@@ -212,7 +213,7 @@ TEST(SysopKeyWrites, PcboardSysIsRewrittenInPlaceNeverCut) {
 
 TEST(SysopKeyWrites, AFailedSwitchKeepsTheOldImageAndEndsTheCall) {
   struct Case {
-    int (*key)(DoorState&);
+    int (*key)(SysopConsole&);
     const char* why;
   } cases[] = {{toggle_exit_flag, "Alt-X"}, {toggle_next_flag, "Alt-N"},
                {toggle_page_bell, "F4"},    {toggle_caller_alarm, "F7"}};
@@ -220,25 +221,25 @@ TEST(SysopKeyWrites, AFailedSwitchKeepsTheOldImageAndEndsTheCall) {
     SCOPED_TRACE(c.why);
     BoardDoor d;
     d.start();
-    const auto image = d.state.pcboard_sys;
+    const auto image = d.host.pcboard_sys;
     const auto file = d.board.pcboard_now();
     int status = -1;
     {
       FullDevice full(d.board.pcboard_path());
       try {
-        c.key(d.state);
+        c.key(d.sysop);
       } catch (const CallEnded& ended) {
         status = ended.status;
       }
     }
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(d.state.pcboard_sys, image);
-    EXPECT_EQ(d.state.console.sysop_flag, char(image[8]));
-    EXPECT_EQ(d.state.console.page_bell[0], char(image[4]));
-    EXPECT_EQ(d.state.console.caller_alarm[0], char(image[6]));
+    EXPECT_EQ(d.host.pcboard_sys, image);
+    EXPECT_EQ(d.console.sysop_flag, char(image[8]));
+    EXPECT_EQ(d.console.page_bell[0], char(image[4]));
+    EXPECT_EQ(d.console.caller_alarm[0], char(image[6]));
     EXPECT_EQ(d.board.pcboard_now(), file);
-    ASSERT_EQ(d.state.sysop_notices.size(), 1u);
-    EXPECT_EQ(d.state.sysop_notices[0], "Sysop-> " + d.state.host_dir +
+    ASSERT_EQ(d.io.sysop_notices.size(), 1u);
+    EXPECT_EQ(d.io.sysop_notices[0], "Sysop-> " + d.host.host_dir +
                                             "PCBOARD.SYS: writing the call record failed: No space left on device\r\n");
   }
 }
@@ -247,19 +248,19 @@ TEST(SysopKeyWrites, ALockOutThatCannotBeWrittenChangesNothing) {
   BoardDoor d;
   d.connect_caller();
   d.start();
-  const auto record = d.state.users_record;
+  const auto record = d.host.users_record;
   const auto file = d.board.users_now();
   {
     FullDevice full(d.board.users_path());
-    EXPECT_NO_THROW(lock_caller_out(d.state)) << "the call goes on";
+    EXPECT_NO_THROW(lock_caller_out(d.sysop)) << "the call goes on";
   }
-  EXPECT_EQ(d.state.user.security_level, 10);
-  EXPECT_EQ(d.state.users_record, record);
+  EXPECT_EQ(d.host.user.security_level, 10);
+  EXPECT_EQ(d.host.users_record, record);
   EXPECT_EQ(d.board.users_now(), file);
-  EXPECT_NE(d.state.link, nullptr) << "the line is still up";
+  EXPECT_NE(d.io.link, nullptr) << "the line is still up";
   EXPECT_EQ(d.caller_received(), "") << "the caller is not told of a lock-out that did not happen";
-  ASSERT_EQ(d.state.sysop_notices.size(), 1u);
-  EXPECT_NE(d.state.sysop_notices[0].find("USERS.SYS: writing the user record failed: No space left on device"),
+  ASSERT_EQ(d.io.sysop_notices.size(), 1u);
+  EXPECT_NE(d.io.sysop_notices[0].find("USERS.SYS: writing the user record failed: No space left on device"),
             std::string::npos);
 }
 
@@ -275,24 +276,25 @@ TEST(StartUpChecks, AHostFileThatCannotBeOpenedIsNamedWithTheReason) {
     SCOPED_TRACE(std::string(c.file) + (c.at_bank_record ? " at the bank record" : " at start"));
     BoardDoor d;
     d.board.write();
-    auto status_of = [&](void (*step)(DoorState&)) {
+    auto status_of = [&](auto step) {
       try {
-        step(d.state);
+        step();
       } catch (const CallEnded& ended) {
         return ended.status;
       }
       return -1;
     };
     if (c.at_bank_record) {
-      read_host_files(d.state);
-      parse_pcboard_sys(d.state);
+      read_host_files(d.io, d.host);
+      parse_pcboard_sys(d.io, d.host, d.figures);
     }
     fs::remove(d.board.host / c.file);
     fs::create_directory(d.board.host / c.file);  // there, but no file to open
-    int status = status_of(c.at_bank_record ? read_bank_record : read_host_files);
+    int status = c.at_bank_record ? status_of([&] { read_bank_record(d.io, d.host, d.figures); })
+                                  : status_of([&] { read_host_files(d.io, d.host); });
     EXPECT_EQ(status, c.status);
-    ASSERT_EQ(d.state.sysop_notices.size(), 1u);
-    EXPECT_EQ(d.state.sysop_notices[0], "Sysop-> " + d.state.host_dir + c.file +
+    ASSERT_EQ(d.io.sysop_notices.size(), 1u);
+    EXPECT_EQ(d.io.sysop_notices[0], "Sysop-> " + d.host.host_dir + c.file +
                                             ": opening for reading and writing failed: Is a directory\r\n");
   }
 }

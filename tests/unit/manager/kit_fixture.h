@@ -1,7 +1,13 @@
 // A window kit over a fresh CellScreen and a scripted keyboard, with helpers
 // to type keys and read screen rows, for the manager's unit tests.
 #pragma once
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,13 +27,57 @@ public:
   uint16_t read_key() override {
     seen.push_back(screen_.text_dump());
     seen_attrs.push_back(screen_.attr_dump());
+    seen_cursor.push_back(screen_.cursor_visible());
     return ScriptedKeyboard::read_key();
   }
   std::vector<std::string> seen;        // text dumps
   std::vector<std::string> seen_attrs;  // attribute dumps
+  std::vector<bool> seen_cursor;        // whether the cursor showed
 
 private:
   const CellScreen& screen_;
+};
+
+// Key words through a pipe, as from the sysop's terminal: the kit has to
+// wait for them. At the end of input the keyboard gives up its descriptor
+// as the terminal does, or (`keeps_descriptor`) leaves the hang-up to show.
+class PipeKeyboard : public LocalKeyboard {
+public:
+  explicit PipeKeyboard(bool keeps_descriptor = false) : keeps_(keeps_descriptor) {
+    if (::pipe2(fds_, O_NONBLOCK | O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~PipeKeyboard() override {
+    ::close(fds_[0]);
+    if (fds_[1] >= 0) ::close(fds_[1]);
+  }
+  void press(uint16_t key) {
+    if (::write(fds_[1], &key, sizeof key) != sizeof key) ADD_FAILURE() << "pipe full";
+  }
+  void end_input() {
+    ::close(fds_[1]);
+    fds_[1] = -1;
+  }
+  bool key_waiting() override {
+    if (ready_) return true;
+    uint16_t key = 0;
+    const ssize_t n = ::read(fds_[0], &key, sizeof key);
+    if (n == sizeof key) ready_ = key;
+    if (n == 0 && !keeps_) gave_up_ = true;
+    return ready_.has_value();
+  }
+  uint16_t read_key() override {
+    if (!key_waiting()) return 0;
+    const uint16_t key = *ready_;
+    ready_.reset();
+    return key;
+  }
+  int wait_fd() const override { return gave_up_ ? -1 : fds_[0]; }
+
+private:
+  int fds_[2];
+  bool keeps_;
+  bool gave_up_ = false;
+  std::optional<uint16_t> ready_;
 };
 
 // Row r of a CellScreen text dump.

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <thread>
 
 #include "kit_fixture.h"
 #include "manager/manager_state.h"
+#include "platform/end_signals.h"
 
 namespace valtren {
 namespace {
@@ -209,6 +214,54 @@ TEST(WindowKit, AKeyboardWithNothingLeftReadsAsEsc) {
   f.press(keys::f2);
   EXPECT_EQ(f.kit.read_key(), keys::f2);
   EXPECT_EQ(f.kit.read_key(), keys::esc);
+}
+
+// The kit waits in the platform's wait: a key typed later wakes it, the
+// keyboard's input ending reads as Esc either way it shows, and an end
+// signal while it waits ends the wait by throwing.
+TEST(WindowKit, WaitingForAKeyWakesForKeysEndOfInputAndSignals) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* why;
+    bool keeps_descriptor;
+    std::function<void(testing::PipeKeyboard&)> later;
+    std::optional<uint16_t> key;  // nothing: ended by SIGTERM
+  };
+  const std::vector<Case> cases = {
+      {"a key typed later", false, [](auto& k) { k.press(keys::f2); }, keys::f2},
+      {"input ends: the keyboard gives up its descriptor", false,
+       [](auto& k) { k.end_input(); }, keys::esc},
+      {"input ends: the descriptor hangs up", true, [](auto& k) { k.end_input(); }, keys::esc},
+      {"a key before the end of input is read first", false,
+       [](auto& k) {
+         k.press(uint16_t('x'));
+         k.end_input();
+       },
+       uint16_t('x')},
+      {"SIGTERM while waiting", false, [](auto&) { note_end_signal(SIGTERM); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    CellScreen screen;
+    testing::PipeKeyboard keyboard(c.keeps_descriptor);
+    WindowKit kit(screen, keyboard);
+    kit.init();
+    std::thread later([&] {
+      std::this_thread::sleep_for(50ms);
+      c.later(keyboard);
+    });
+    std::optional<uint16_t> got;
+    int signal = 0;
+    try {
+      got = kit.read_key();
+    } catch (const EndedBySignal& ended) {
+      signal = ended.signal;
+    }
+    later.join();
+    EXPECT_EQ(got, c.key);
+    EXPECT_EQ(signal, c.key ? 0 : SIGTERM);
+    EXPECT_EQ(take_end_signal(), 0);
+  }
 }
 
 TEST(WindowKit, ErrorBeepRingsTheBellAndShutdownPutsTheCursorBack) {

@@ -37,7 +37,7 @@ struct ManagerRun : KitFixture {
 
 std::vector<uint8_t> default_file_bytes() {
   std::vector<uint8_t> expected(ConfigRecord::size, 0);
-  std::memcpy(expected.data() + config_offsets::pcboard_dir, "C:\\PCB\\", 7);
+  store(expected, config_fields.pcboard_dir, "C:\\PCB\\");
   return expected;
 }
 
@@ -51,6 +51,31 @@ TEST(ManagerMain, NoFileAndExitAtOnceWritesTheDefaultRecord) {
     EXPECT_EQ(m.result.output, "");
     EXPECT_EQ(m.bytes(), default_file_bytes());
     EXPECT_TRUE(fs::exists(m.dir / "TEST.$$$"));
+  }
+}
+
+// A screen without colours gets the monochrome mapping and the cursor once
+// the menu shows; a colour screen keeps its colours and hides the cursor.
+TEST(ManagerMain, AMonochromeScreenShowsTheMenuReadableWithTheCursor) {
+  struct Case {
+    ColourSupport colours;
+    bool cursor;
+    uint8_t bar, frame;  // the highlight on Exit, the menu's frame
+  } cases[] = {{ColourSupport::monochrome, true, 0x70, 0x0F},
+               {ColourSupport::colour, false, 0x3F, 0x0E}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cursor);
+    TempDir dir;
+    CellScreen screen;
+    testing::WatchingKeyboard keyboard(screen);
+    WindowKit kit(screen, keyboard, nullptr, c.colours);
+    keyboard.push(keys::esc);
+    ASSERT_EQ(manager_main(kit, dir.path()).status, 0);
+    ASSERT_EQ(keyboard.seen.size(), 1u);
+    EXPECT_EQ(kit.video_segment() == WindowKit::mono_segment, c.cursor);
+    EXPECT_EQ(keyboard.seen_cursor[0], c.cursor);
+    EXPECT_EQ(testing::dump_attr(keyboard.seen_attrs[0], 14, 30), c.bar);
+    EXPECT_EQ(testing::dump_attr(keyboard.seen_attrs[0], 10, 25), c.frame);
   }
 }
 
@@ -413,8 +438,8 @@ TEST_P(PathsScreenTest, PathIsStoredAsTyped) {
   EXPECT_EQ(m.saved_dir(), c.expected);
   // The field's bytes after the path's terminating zero are zero.
   const std::vector<uint8_t> bytes = m.bytes();
-  for (std::size_t i = config_offsets::pcboard_dir + c.expected.size(); i < ConfigRecord::size; ++i)
-    ASSERT_EQ(bytes[i], 0) << i;
+  const std::string_view field = field_chars(bytes, config_fields.pcboard_dir.place());
+  for (std::size_t i = c.expected.size(); i < field.size(); ++i) ASSERT_EQ(field[i], 0) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PathsScreenTest, ::testing::ValuesIn(path_cases),

@@ -83,7 +83,7 @@ TEST(ConfigRecord, EveryByteOfAReadFileIsWrittenBackUnchanged) {
   std::mt19937 random(1993);
   Bytes file(ConfigRecord::size);
   for (auto& b : file) b = uint8_t(random());
-  file[config_offsets::pcboard_dir + 7] = 0;
+  file[valtren::config_fields.pcboard_dir.offset + 7] = 0;
   ConfigBytes again = store_config_record(load_config_record(file));
   EXPECT_EQ(Bytes(again.begin(), again.end()), file);
 }
@@ -96,8 +96,10 @@ TEST(ConfigRecord, ShortFileIsTheStartOfARecord) {
   EXPECT_EQ(r.security_levels[228], 0);
   EXPECT_EQ(r.max_minutes_per_day[0], 0);
   ConfigBytes stored = store_config_record(r);
-  EXPECT_EQ(Bytes(stored.begin(), stored.begin() + 228), file);
-  EXPECT_EQ(Bytes(stored.begin() + 228, stored.end()), Bytes(ConfigRecord::size - 228, 0));
+  const auto old_size = static_cast<std::ptrdiff_t>(OldConfigRecord::size);
+  EXPECT_EQ(Bytes(stored.begin(), stored.begin() + old_size), file);
+  EXPECT_EQ(Bytes(stored.begin() + old_size, stored.end()),
+            Bytes(ConfigRecord::size - OldConfigRecord::size, 0));
 
   ConfigRecord empty = load_config_record(Bytes{});
   EXPECT_EQ(store_config_record(empty), ConfigBytes{});
@@ -106,9 +108,10 @@ TEST(ConfigRecord, ShortFileIsTheStartOfARecord) {
 TEST(ConfigRecord, DefaultIsAllRowsZeroAndThePcbDirectory) {
   ConfigRecord r = default_config_record();
   ConfigBytes stored = store_config_record(r);
-  std::string tail(stored.begin() + 3315, stored.end());
-  EXPECT_EQ(tail, std::string("C:\\PCB\\") + std::string(94 - 7, '\0'));
-  EXPECT_EQ(Bytes(stored.begin(), stored.begin() + 3315), Bytes(3315, 0));
+  const std::size_t dir_at = valtren::config_fields.pcboard_dir.offset;
+  std::string tail(stored.begin() + long(dir_at), stored.end());
+  EXPECT_EQ(tail, std::string("C:\\PCB\\") + std::string(ConfigRecord::dir_size - 7, '\0'));
+  EXPECT_EQ(Bytes(stored.begin(), stored.begin() + long(dir_at)), Bytes(dir_at, 0));
 }
 
 TEST(ConfigRecord, FirstMatchingRowWins) {

@@ -119,16 +119,23 @@ TEST_F(SlotTest, RestoreWithoutSaveChangesNothingButTheEscapeState) {
   EXPECT_TRUE(screen.ansi_state().idle());
 }
 
+// Memory that has no buffer to give, as when the heap runs out.
+class NoMemory : public ScreenSaveMemory {
+public:
+  std::unique_ptr<ScreenRect> take_buffer() override { return nullptr; }
+};
+
 TEST_F(SlotTest, FailedSaveResetsEscapeStateAndRestoreBringsItBack) {
-  slot.set_memory_short(true);
-  EXPECT_FALSE(slot.save_local_screen(screen));
-  EXPECT_FALSE(slot.holds_screen());
+  NoMemory none;
+  ScreenSaveSlot short_slot(none);
+  EXPECT_FALSE(short_slot.save_local_screen(screen));
+  EXPECT_FALSE(short_slot.holds_screen());
   EXPECT_TRUE(screen.ansi_state().idle());
   EXPECT_EQ(screen.window(), (Window{0, 0, 22, 79}));
   expect_screen_as_before();
 
   screen.write("Press ENTER");
-  slot.restore_local_screen(screen);
+  short_slot.restore_local_screen(screen);
   EXPECT_EQ(screen.ansi_state(), before_ansi);
   EXPECT_EQ(screen.row_text(5), "row 5 ══ Press ENTER" + std::string(60, ' '));
 }

@@ -42,7 +42,7 @@ TEST(NameIndex, FileLetterFromTheFirstCharacter) {
   EXPECT_EQ(index_file_path("C:\\PCB\\", "BOB"), "C:\\PCB\\PCBNDX.B");
   EXPECT_EQ(index_file_path("/srv/pcb", "BOB"), "/srv/pcbPCBNDX.B");
   EXPECT_EQ(pad_index_name("BOB"), "BOB                      ");
-  EXPECT_EQ(pad_index_name(std::string(30, 'X')), std::string(25, 'X'));
+  EXPECT_EQ(pad_index_name(std::string(30, 'X')), std::string(IndexEntry::name_size, 'X'));
 }
 
 struct SearchCase {
@@ -116,7 +116,7 @@ TEST(NameIndex, RecordNumbersAbove32767AreUnsigned) {
 TEST(NameIndex, UnusableFilesGiveMinusOneAndLeaveTheNameAlone) {
   TempDir dir;
   write_file(dir / "PCBNDX.E", "");
-  write_file(dir / "PCBNDX.S", std::string(26, ' '));
+  write_file(dir / "PCBNDX.S", std::string(IndexEntry::size - 1, ' '));  // no whole entry
   std::string d = dir.path().string() + "/";
   for (std::string original : {"MISSING", "EMPTY", "SHORT"}) {
     SCOPED_TRACE(original);
@@ -132,7 +132,7 @@ TEST(NameIndex, EmptyNameIsBlanksInFileA) {
   std::string name;
   // The file's name differs in case only: found the DOS way.
   EXPECT_EQ(find_user_record(dir.path().string() + "/", name), 12);
-  EXPECT_EQ(name, std::string(25, ' '));
+  EXPECT_EQ(name, std::string(IndexEntry::name_size, ' '));
 }
 
 TEST(NameIndex, TrailingPartialEntryIsIgnored) {

@@ -3,6 +3,7 @@
 
 #include "manager/pcboard_dat.h"
 #include "platform/files.h"
+#include "records/users_file.h"
 #include "temp_dir.h"
 #include "users_board.h"
 
@@ -102,7 +103,7 @@ TEST(PcboardDat, MissingFileGivesTheMessageAndTheReason) {
 
 TEST(PcboardDat, UserCountIsTheFileLengthOver400) {
   TempDir dir;
-  write_file(dir / "USERS", std::string(25 * 400 + 399, 'x'));
+  write_file(dir / "USERS", std::string(25 * users_file::size + users_file::size - 1, 'x'));
   write_file(dir / "EMPTY", "");
   EXPECT_EQ(count_host_users((dir / "USERS").string()), 25);
   EXPECT_EQ(count_host_users((dir / "EMPTY").string()), 0);

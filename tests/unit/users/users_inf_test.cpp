@@ -20,18 +20,19 @@ using testing::write_file;
 TEST(UsersInfHeader, ReadsCountSizeAndEntries) {
   TestBoard board = TestBoard::with_users(2);
   auto bytes = board.users_inf_bytes();
-  UsersInfHeader h = load_users_inf_header(std::span<const uint8_t, 16>(bytes.data(), 16));
+  auto header = [&] { return std::span<const uint8_t, UsersInfHeader::size>(bytes.data(), UsersInfHeader::size); };
+  UsersInfHeader h = load_users_inf_header(header());
   EXPECT_EQ(h.app_count, 2);
   EXPECT_EQ(h.record_size, 130u);
-  TpaEntry e = load_tpa_entry(std::span<const uint8_t, 34>(bytes.data() + 16 + 34, 34));
+  TpaEntry e = load_tpa_entry(
+      std::span<const uint8_t, TpaEntry::size>(bytes.data() + tpa_entry_offset(1), TpaEntry::size));
   EXPECT_EQ(e.app_name, "PCB-VALTREN");
   EXPECT_EQ(e.app_offset, 60u);
-  EXPECT_EQ(user_record_offset(h, 0), 16u + 68u);
-  EXPECT_EQ(user_record_offset(h, 5), 16u + 68u + 5u * 130u);
+  EXPECT_EQ(user_record_offset(h, 0), board.record_offset(0));
+  EXPECT_EQ(user_record_offset(h, 5), board.record_offset(5));
   // A count above 32767 stays positive.
-  bytes[11] = 0x90;
-  EXPECT_EQ(load_users_inf_header(std::span<const uint8_t, 16>(bytes.data(), 16)).app_count,
-            0x9002);
+  store(bytes, users_inf_header::app_count, 0x9002);
+  EXPECT_EQ(load_users_inf_header(header()).app_count, 0x9002);
 }
 
 TEST(UsersInfHeader, DoorEntryIgnoresCaseAndTheLastOneWins) {
@@ -71,7 +72,7 @@ TEST(UsersInfOpen, FailuresGiveTheirMessageAndWriteNothing) {
       {"a good file", none, keep, 25, {}},
       {"header cut short", none, [](auto& b) { b.resize(10); }, 25,
        {"Cannot read USERS.INF file"}},
-      {"directory cut short", none, [](auto& b) { b.resize(16 + 34 + 20); }, 25,
+      {"directory cut short", none, [](auto& b) { b.resize(tpa_entry_offset(1) + tpa_entry::size / 2); }, 25,
        {"Cannot read USERS.INF file"}},
       {"no door entry", [](TestBoard& t) { t.apps = {{"PCB-OTHER", 40}}; }, keep, 25,
        {"PCB-VALTREN not found in USERS.INF file", "Please install using PCBSM"}},
@@ -146,7 +147,7 @@ TEST(UsersInfRecords, WriteCurrentPutsTheBankRecordAtItsOffsetOnly) {
   auto after = file_bytes(dir / "USERS.INF");
   auto expected = before;
   BankBytes bank = store_bank_record(inf.bank);
-  std::copy(bank.begin(), bank.end(), expected.begin() + long(board.record_offset(3) + 60));
+  std::copy(bank.begin(), bank.end(), expected.begin() + long(board.bank_offset(3)));
   EXPECT_EQ(after, expected);
 }
 
@@ -161,7 +162,8 @@ TEST(UsersInfRecords, AWriteBackIntoARecordTheFileNoLongerHoldsWritesNothing) {
   ASSERT_TRUE(inf.open((dir / "USERS.INF").string(), 5).empty());
   ASSERT_TRUE(inf.read_record(4));
   inf.bank.time_balance = 999;
-  std::filesystem::resize_file(dir / "USERS.INF", board.record_offset(4) + 40);
+  // The file now ends after the record's user part, before its bank record.
+  std::filesystem::resize_file(dir / "USERS.INF", board.record_offset(4) + users_inf_base::size);
   const auto cut = file_bytes(dir / "USERS.INF");
 
   WriteBack written = inf.write_current();

@@ -53,7 +53,7 @@ std::string padded(const std::string& name) { return name + std::string(25 - nam
 std::vector<uint8_t> with_bank(std::vector<uint8_t> inf, const TestBoard& board, std::size_t k,
                                const BankRecord& bank) {
   BankBytes bytes = store_bank_record(bank);
-  std::copy(bytes.begin(), bytes.end(), inf.begin() + long(board.record_offset(k) + 60));
+  std::copy(bytes.begin(), bytes.end(), inf.begin() + long(board.bank_offset(k)));
   return inf;
 }
 
