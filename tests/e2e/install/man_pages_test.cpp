@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "run_program.h"
 #include "temp_dir.h"
@@ -96,26 +97,41 @@ TEST(ManPages, GroffAndMandocFindNothingToSay) {
   }
 }
 
+// The options a --help text lists: words that start with '-' and a letter,
+// after a blank, '[' or '|' (so "8-bit" or a path is not taken for one).
+std::set<std::string> options_listed(const std::string& help) {
+  std::set<std::string> options;
+  for (std::size_t i = 0; i < help.size(); ++i) {
+    const bool starts = help[i] == '-' && (i == 0 || std::string_view(" \n\t[|").find(help[i - 1]) !=
+                                                        std::string_view::npos);
+    if (!starts) continue;
+    std::size_t end = i + 1;
+    if (end < help.size() && help[end] == '-') ++end;
+    if (end >= help.size() || !std::islower(static_cast<unsigned char>(help[end]))) continue;
+    while (end < help.size() && (std::islower(static_cast<unsigned char>(help[end])) || help[end] == '-'))
+      ++end;
+    options.insert(help.substr(i, end - i));
+    i = end;
+  }
+  return options;
+}
+
 // What --help lists is what the program takes today; the page may say more.
 TEST(ManPages, EachPageNamesEveryOptionItsProgramLists) {
-  const std::regex option(R"((^|[\s\[|])(--?[a-z][a-z-]*))");
   for (const Page& page : pages) {
     SCOPED_TRACE(page.name);
     const ProgramResult help = run_with(VALTREN_BIN_DIR "/" + std::string(page.program), {"--help"});
     ASSERT_EQ(help.status, 0);
     const std::vector<uint8_t> bytes = file_bytes(page_source(page));
     const std::string source(bytes.begin(), bytes.end());
-    int listed = 0;
-    for (std::sregex_iterator it(help.output.begin(), help.output.end(), option), end; it != end;
-         ++it) {
-      std::string name = (*it)[2];
-      ++listed;
+    const std::set<std::string> listed = options_listed(help.output);
+    EXPECT_TRUE(listed.count("--help") && listed.count("--version")) << help.output;
+    for (const std::string& name : listed) {
       // Written in roff as \-\-name.
       std::string roff;
       for (char c : name) roff += c == '-' ? std::string("\\-") : std::string(1, c);
       EXPECT_NE(source.find(roff), std::string::npos) << name << " is not in the page";
     }
-    EXPECT_GE(listed, 2) << "--help and --version at least:\n" << help.output;
   }
 }
 
