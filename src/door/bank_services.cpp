@@ -70,9 +70,9 @@ constexpr int64_t max16 = INT16_MAX, min16 = INT16_MIN, max32 = INT32_MAX, min32
 
 // What a transaction changes in memory, as it was before the change.
 struct Before {
-  std::array<uint8_t, 128> pcboard_sys;
-  std::array<uint8_t, 40> users_header;
-  std::array<uint8_t, 218> users_record;
+  decltype(HostImages::pcboard_sys) pcboard_sys;
+  decltype(HostImages::users_header) users_header;
+  decltype(HostImages::users_record) users_record;
   CallFigures figures;
 };
 

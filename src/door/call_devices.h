@@ -18,9 +18,9 @@ class LocalKeyboard;
 class Clock;
 class Terminal;
 
-// How open_port reaches the caller's line: from the port digit (PCBOARD.SYS
-// 125) and the 5-character opening-rate field (PCBOARD.SYS 13). Tests hand
-// the call an opener of their own.
+// How open_port reaches the caller's line: from the port digit and the
+// 5-character opening-rate field of PCBOARD.SYS (port_digit, port_speed).
+// Tests hand the call an opener of their own.
 class LinkOpener {
 public:
   virtual ~LinkOpener() = default;

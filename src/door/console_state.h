@@ -34,8 +34,9 @@ struct ConsoleState {
   // chat (started from inside registration) ends the outer one too.
   bool chat_active = false;
 
-  // Working copies of PCBOARD.SYS offsets 8, 4-5 and 6-7. Taken from the
-  // image the first time the console needs them (see take_console_values).
+  // Working copies of the PCBOARD.SYS sysop flag, page bell and caller
+  // alarm. Taken from the image the first time the console needs them (see
+  // take_console_values).
   bool values_taken = false;
   char sysop_flag = ' ';                    // ' ', 'N' or 'X'
   std::array<char, 2> page_bell{' ', '0'};  // "-1" on, " 0" off

@@ -11,28 +11,32 @@
 #include "platform/files.h"
 
 namespace valtren {
-namespace {
 
-std::optional<std::string> read_display_text(const DoorTexts& texts, const std::string& name) {
-  auto path = resolve_in_dir(texts.work_dir, name);
-  if (!path) return std::nullopt;
-  auto text = read_dos_text(*path);
-  if (!text) return std::nullopt;
-  return std::move(*text);
+std::vector<std::string> display_file_names(const std::string& base_name, bool ansi_mode,
+                                            bool shared_open_ok) {
+  if (!ansi_mode) return {base_name};
+  if (!shared_open_ok) return {base_name + "G"};
+  return {base_name + "G", base_name};
 }
 
-}  // namespace
+FileResult<std::string> read_display_file(const DoorTexts& texts, const std::string& name) {
+  auto path = resolve_in_dir(texts.work_dir, name);
+  if (!path) return path.error();
+  return read_dos_text(*path);
+}
 
 void show_display_file(CallDevices& io, CallFigures& figures, const DoorTexts& texts,
                        const std::string& base_name) {
-  std::string name = io.ansi_mode ? base_name + "G" : base_name;
   new_line(io, figures);
   new_line(io, figures);
-  std::string tried = name;
-  auto text = read_display_text(texts, name);
-  if (!text && texts.shared_open_ok) {
-    tried = base_name;
-    text = read_display_text(texts, base_name);
+  std::string tried;
+  std::optional<std::string> text;
+  for (const std::string& name : display_file_names(base_name, io.ansi_mode, texts.shared_open_ok)) {
+    tried = name;
+    auto read = read_display_file(texts, name);
+    if (!read) continue;
+    text = std::move(*read);
+    break;
   }
   if (!text) {
     sayf(io, "@X0FNotify Sysop @X0E[%s] @X0FFile is Missing?", tried.c_str());

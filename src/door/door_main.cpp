@@ -3,6 +3,7 @@
 #include "door/door_main.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -22,7 +23,6 @@
 #include "platform/files.h"
 #include "platform/terminal.h"
 #include "records/ascii_case.h"
-#include "records/little_endian.h"
 
 namespace valtren {
 namespace {
@@ -79,10 +79,12 @@ std::optional<std::filesystem::path> existing_in_work_dir(const DoorTexts& texts
   return_to_host(call.io, call.figures);
 }
 
-int two_digit_number(const HostImages& host, int at) {
-  int i = at, end = at + 2, value = 0;
-  while (i < end && host.pcboard_sys[i] == ' ') ++i;
-  for (; i < end && std::isdigit(host.pcboard_sys[i]); ++i) value = value * 10 + (host.pcboard_sys[i] - '0');
+// Leading blanks, then the digits up to the first other character.
+int two_digit_number(std::string_view two) {
+  std::size_t i = 0;
+  int value = 0;
+  while (i < two.size() && two[i] == ' ') ++i;
+  for (; i < two.size() && std::isdigit(static_cast<unsigned char>(two[i])); ++i) value = value * 10 + (two[i] - '0');
   return value;
 }
 
@@ -124,39 +126,51 @@ void init_console(DoorCall& call, const std::string& second_argument) {
 }
 
 std::string prompt_text_name_with_extension(const HostImages& host) {
-  const char* p = reinterpret_cast<const char*>(host.pcboard_sys.data()) + pcboard_offsets::language;
-  std::string extension(p, strnlen(p, 4));
+  const std::string extension = load(host.pcboard_sys, pcboard_sys::language);
   if (!safe_name_part(extension)) return "VALTEXT";
   return "VALTEXT" + extension;
 }
 
+PromptTextFile read_prompt_text(const DoorTexts& texts, const HostImages& host) {
+  std::string name = prompt_text_name_with_extension(host);
+  auto path = existing_in_work_dir(texts, name);
+  if (!path) {
+    name = "VALTEXT";
+    path = existing_in_work_dir(texts, name);
+  }
+  if (!path) {
+    auto where = resolve_in_dir(texts.work_dir, name);
+    if (!where) return {name, {}, where.error()};
+    return {name, *where, FileError{ENOENT, where->string() + ": " + std::strerror(ENOENT)}};
+  }
+  return {name, *path, read_dos_text(*path)};
+}
+
 bool load_prompt_text(DoorTexts& texts, const HostImages& host) {
-  auto path = existing_in_work_dir(texts, prompt_text_name_with_extension(host));
-  if (!path) path = existing_in_work_dir(texts, "VALTEXT");
-  if (!path) return false;
-  auto text = read_dos_text(*path);
-  if (!text) return false;
-  load_prompt_lines(texts, *text);
+  PromptTextFile file = read_prompt_text(texts, host);
+  if (!file.text) return false;
+  load_prompt_lines(texts, *file.text);
   return true;
 }
 
 int16_t event_minute_of(const HostImages& host) {
-  int hours = two_digit_number(host, pcboard_offsets::event_time);
-  int minutes = two_digit_number(host, pcboard_offsets::event_time + 3);
+  const std::string hh_mm = load(host.pcboard_sys, pcboard_sys::event_time);
+  int hours = two_digit_number(std::string_view(hh_mm).substr(0, 2));
+  int minutes = two_digit_number(std::string_view(hh_mm).substr(3, 2));
   return static_cast<int16_t>(60 * hours + minutes);
 }
 
-bool read_config(const DoorTexts& texts, ConfigRecord& config) {
+FileStatus read_config(const DoorTexts& texts, ConfigRecord& config) {
   auto path = resolve_in_dir(texts.work_dir, "VALTREN.CFG");
-  if (!path) return false;
+  if (!path) return {path.error()};
   auto bytes = read_bytes_at(*path, 0, ConfigRecord::size);
-  if (!bytes) return false;
+  if (!bytes) return {bytes.error()};
   config = load_config_record(*bytes);
-  return true;
+  return {};
 }
 
 uint16_t find_level_row(const ConfigRecord& config, const HostImages& host) {
-  auto level = static_cast<uint16_t>(le::get_i16(host.users_record, users_offsets::security_level));
+  auto level = static_cast<uint16_t>(load(host.users_record, users_sys_record::security_level));
   for (int i = 0; i < ConfigRecord::rows; ++i)
     if (config.security_levels[i] == level) return static_cast<uint16_t>(i);
   return 255;

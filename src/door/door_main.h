@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace valtren {
 
 class DoorCall;
@@ -30,12 +32,20 @@ void init_console(DoorCall& call, const std::string& second_argument);
 // and such a file exists), fills the prompt lines; false when none can be
 // read.
 bool load_prompt_text(DoorTexts& texts, const HostImages& host);
+// The file it chooses and its text, or why it cannot be read (ENOENT when
+// neither name is a file in the working directory).
+struct PromptTextFile {
+  std::string name;             // "VALTEXT" with or without the extension
+  std::filesystem::path path;   // where it is (or would be)
+  FileResult<std::string> text;
+};
+PromptTextFile read_prompt_text(const DoorTexts& texts, const HostImages& host);
 // The prompt-text file name for a PCBOARD.SYS image: "VALTEXT" plus the
 // language extension when it holds only letters, digits, '.', '-', '_'.
 std::string prompt_text_name_with_extension(const HostImages& host);
 int16_t event_minute_of(const HostImages& host);
-// False when VALTREN.CFG cannot be opened.
-bool read_config(const DoorTexts& texts, ConfigRecord& config);
+// Fails when VALTREN.CFG cannot be opened or read, with the system's reason.
+FileStatus read_config(const DoorTexts& texts, ConfigRecord& config);
 uint16_t find_level_row(const ConfigRecord& config, const HostImages& host);
 
 }  // namespace valtren

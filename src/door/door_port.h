@@ -10,10 +10,10 @@ struct CallDevices;
 class CallerLink;
 
 // Opens the caller's line through the call's link opener, from the port
-// digit (PCBOARD.SYS 125) and the 5-character opening-rate field
-// (PCBOARD.SYS 13). Ends the call with the open's error code ("Can't Open
-// Com Port") on failure. A local call without a console ends here too (the
-// console is its line); local mode otherwise opens nothing.
+// digit and the 5-character opening-rate field of PCBOARD.SYS (its
+// port_digit and port_speed). Ends the call with the open's error code
+// ("Can't Open Com Port") on failure. A local call without a console ends
+// here too (the console is its line); local mode otherwise opens nothing.
 void open_port(CallDevices& io, char port_digit, std::string_view rate_field);
 // True in local mode and while no link is open. The carrier as the link
 // last saw it: the link looks again before output leaves and after a

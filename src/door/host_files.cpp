@@ -6,7 +6,6 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <cstring>
 #include <span>
 
 #include "door/call_devices.h"
@@ -20,87 +19,74 @@
 #include "door/local_screen.h"
 #include "platform/clock.h"
 #include "platform/open_file.h"
-#include "records/little_endian.h"
+#include "records/users_sys.h"
 
 namespace valtren {
 namespace {
 
-constexpr std::size_t header_size = 40, record_size = 218;
-
-// A zero-terminated text of a fixed field (the whole field when no zero).
-std::string field_text(std::span<const uint8_t> image, int at, int size) {
-  const char* p = reinterpret_cast<const char*>(image.data()) + at;
-  return std::string(p, strnlen(p, static_cast<std::size_t>(size)));
-}
-
-// The text back into its field, the rest of the field cleared: a shorter
-// text must not leave the tail of the old one (a password's) in the file.
-void put_field_text(std::span<uint8_t> image, int at, int size, const std::string& text) {
-  std::size_t width = static_cast<std::size_t>(size);
-  std::size_t n = std::min(text.size(), width);
-  std::memcpy(image.data() + at, text.data(), n);
-  std::memset(image.data() + at + n, 0, width - n);
-}
-
-// A blank-padded PCBOARD.SYS text, cut at a zero byte and trailing blanks.
-std::string padded_text(std::span<const uint8_t> image, int at, int size) {
-  std::string s = field_text(image, at, size);
+// A PCBOARD.SYS text as the host pads it: cut at a zero byte, should one
+// be there, and then at its trailing blanks.
+std::string up_to_zero(std::string text) { return text.substr(0, text.find('\0')); }
+std::string padded_text(std::span<const uint8_t> image, BlankText field) {
+  std::string s = up_to_zero(load(image, field));
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
 
 void take_user_fields(HostImages& host) {
-  using namespace users_offsets;
+  namespace f = users_sys_record;
   std::span<const uint8_t> r(host.users_record);
   UserFields& u = host.user;
-  u.name = field_text(r, name, 26);
-  u.city = field_text(r, city, 25);
-  u.password = field_text(r, password, 13);
-  u.business_phone = field_text(r, business_phone, 14);
-  u.home_phone = field_text(r, home_phone, 14);
-  u.user_comment = field_text(r, user_comment, 31);
-  u.sysop_comment = field_text(r, sysop_comment, 31);
-  u.byte_100 = r[100];
-  u.byte_101 = r[101];
-  u.byte_109 = r[109];
-  u.security_level = le::get_i16(r, security_level);
-  u.times_on = le::get_u16(r, times_on);
-  u.files_uploaded = le::get_u16(r, files_uploaded);
-  u.files_downloaded = le::get_u16(r, files_downloaded);
-  u.word_180 = le::get_i16(r, word_180);
-  u.expired_security = le::get_i16(r, expired_security);
-  u.word_186 = le::get_u16(r, word_186);
-  u.total_bytes_downloaded = le::get_i32(r, total_downloaded);
-  u.total_bytes_uploaded = le::get_i32(r, total_uploaded);
-  u.messages_read = le::get_i32(r, messages_read);
-  u.messages_left = le::get_i32(r, messages_left);
+  u.name = load(r, f::name);
+  u.city = load(r, f::city);
+  u.password = load(r, f::password);
+  u.business_phone = load(r, f::business_phone);
+  u.home_phone = load(r, f::home_phone);
+  u.user_comment = load(r, f::user_comment);
+  u.sysop_comment = load(r, f::sysop_comment);
+  u.expert_mode = load(r, f::expert_mode);
+  u.protocol = load(r, f::protocol);
+  u.page_length = load(r, f::page_length);
+  u.security_level = load(r, f::security_level);
+  u.times_on = load(r, f::times_on);
+  u.files_uploaded = load(r, f::files_uploaded);
+  u.files_downloaded = load(r, f::files_downloaded);
+  u.minutes_on_today = load(r, f::minutes_on_today);
+  u.expired_level = load(r, f::expired_level);
+  u.last_conference = load(r, f::last_conference);
+  u.total_bytes_downloaded = load(r, f::total_bytes_downloaded);
+  u.total_bytes_uploaded = load(r, f::total_bytes_uploaded);
+  u.messages_read = load(r, f::messages_read);
+  u.messages_left = load(r, f::messages_left);
 }
 
+// The texts go back with the rest of each field cleared: a shorter text
+// must not leave the tail of the old one (a password's) in the file.
 void put_user_fields(HostImages& host) {
-  using namespace users_offsets;
+  namespace f = users_sys_record;
   std::span<uint8_t> r(host.users_record);
   const UserFields& u = host.user;
-  put_field_text(r, name, 26, u.name);
-  put_field_text(r, city, 25, u.city);
-  put_field_text(r, password, 13, u.password);
-  put_field_text(r, business_phone, 14, u.business_phone);
-  put_field_text(r, home_phone, 14, u.home_phone);
-  put_field_text(r, user_comment, 31, u.user_comment);
-  put_field_text(r, sysop_comment, 31, u.sysop_comment);
-  r[100] = u.byte_100;
-  r[101] = u.byte_101;
-  r[109] = u.byte_109;
-  le::put_i16(r, security_level, u.security_level);
-  le::put_u16(r, times_on, u.times_on);
-  le::put_u16(r, files_uploaded, u.files_uploaded);
-  le::put_u16(r, files_downloaded, u.files_downloaded);
-  le::put_i16(r, word_180, u.word_180);
-  le::put_i16(r, expired_security, u.expired_security);
-  le::put_u16(r, word_186, u.word_186);
-  le::put_i32(r, total_downloaded, u.total_bytes_downloaded);
-  le::put_i32(r, total_uploaded, u.total_bytes_uploaded);
-  le::put_i32(r, messages_read, u.messages_read);
-  le::put_i32(r, messages_left, u.messages_left);
+  store(r, f::name, u.name);
+  store(r, f::city, u.city);
+  store(r, f::password, u.password);
+  store(r, f::business_phone, u.business_phone);
+  store(r, f::home_phone, u.home_phone);
+  store(r, f::user_comment, u.user_comment);
+  store(r, f::sysop_comment, u.sysop_comment);
+  store(r, f::expert_mode, u.expert_mode);
+  store(r, f::protocol, u.protocol);
+  store(r, f::page_length, u.page_length);
+  store(r, f::security_level, u.security_level);
+  store(r, f::times_on, u.times_on);
+  store(r, f::files_uploaded, u.files_uploaded);
+  store(r, f::files_downloaded, u.files_downloaded);
+  store(r, f::minutes_on_today, u.minutes_on_today);
+  store(r, f::expired_level, u.expired_level);
+  store(r, f::last_conference, u.last_conference);
+  store(r, f::total_bytes_downloaded, u.total_bytes_downloaded);
+  store(r, f::total_bytes_uploaded, u.total_bytes_uploaded);
+  store(r, f::messages_read, u.messages_read);
+  store(r, f::messages_left, u.messages_left);
 }
 
 // The sysop's words for a host file that cannot be opened at start: the
@@ -120,14 +106,14 @@ RegionWrite region_of(HostImages& host, const BankRecord& bank_record, HostPart 
       return {pcboard_sys_path(host), 0, {host.pcboard_sys.begin(), host.pcboard_sys.end()},
               "the call record", false};
     case HostPart::user_record: {
-      host.users_header[users_offsets::written_flag] = 1;
+      store(host.users_header, users_sys_header::written_flag, 1);
       std::vector<uint8_t> bytes(host.users_header.begin(), host.users_header.end());
       bytes.insert(bytes.end(), host.users_record.begin(), host.users_record.end());
       return {users_sys_path(host), 0, std::move(bytes), "the user record", false};
     }
     case HostPart::bank_record: {
       BankBytes bank = store_bank_record(bank_record);
-      return {users_sys_path(host), header_size + record_size + variable_block_length(host),
+      return {users_sys_path(host), users_sys_bank_offset(host.users_header),
               {bank.begin(), bank.end()}, "the bank record", false};
     }
   }
@@ -158,60 +144,59 @@ std::string pcboard_sys_path(const HostImages& host) { return host.host_dir + "P
 std::string users_sys_path(const HostImages& host) { return host.host_dir + "USERS.SYS"; }
 
 uint32_t variable_block_length(const HostImages& host) {
-  std::span<const uint8_t> h(host.users_header);
-  uint16_t entries = le::get_u16(h, users_offsets::entry_count);
-  uint16_t blocks = le::get_u16(h, users_offsets::block_count);
-  uint16_t size = le::get_u16(h, users_offsets::block_size);
-  uint16_t entry_bytes = static_cast<uint16_t>(4u * entries);
-  uint16_t block_bytes = static_cast<uint16_t>(uint32_t(blocks) * size);
-  return uint32_t(entry_bytes) + block_bytes;
+  return users_sys_variable_block_length(host.users_header);
+}
+
+int load_pcboard_sys(HostImages& host, int flags) {
+  OpenFile file = open_dos_file(pcboard_sys_path(host), flags);
+  if (!file.ok()) return file.error_code();
+  file.read_at(0, host.pcboard_sys);
+  return 0;
+}
+
+int load_users_sys(HostImages& host, int flags) {
+  OpenFile file = open_dos_file(users_sys_path(host), flags);
+  if (!file.ok()) return file.error_code();
+  file.read_at(0, host.users_header);
+  file.read_at(users_sys_header::size, host.users_record);
+  take_user_fields(host);
+  return 0;
 }
 
 void read_host_files(CallDevices& io, HostImages& host) {
   std::string pcboard = pcboard_sys_path(host);
-  {
-    OpenFile file = open_dos_file(pcboard, O_RDWR);
-    if (!file.ok()) {
-      std::string first = "Sysop-> " + pcboard + " file cannot be OPENED or FOUND\n\r";
-      report_unopenable(io, pcboard, file.error_code(),
-                        {first, "Or the File cannot be opened.  Check your FILES=? in your CONFIG.SYS\r\n"});
-      end_call(io, 1);
-    }
-    file.read_at(0, host.pcboard_sys);
+  if (int error = load_pcboard_sys(host, O_RDWR)) {
+    std::string first = "Sysop-> " + pcboard + " file cannot be OPENED or FOUND\n\r";
+    report_unopenable(io, pcboard, error,
+                      {first, "Or the File cannot be opened.  Check your FILES=? in your CONFIG.SYS\r\n"});
+    end_call(io, 1);
   }
   std::string users = users_sys_path(host);
-  {
-    OpenFile file = open_dos_file(users, O_RDWR);
-    if (!file.ok()) {
-      report_unopenable(io, users, file.error_code(),
-                        {"Sysop-> " + users + " file cannot be OPENED or FOUND!\n\r"});
-      end_call(io, 1);
-    }
-    file.read_at(0, host.users_header);
-    file.read_at(header_size, host.users_record);
+  if (int error = load_users_sys(host, O_RDWR)) {
+    report_unopenable(io, users, error, {"Sysop-> " + users + " file cannot be OPENED or FOUND!\n\r"});
+    end_call(io, 1);
   }
-  take_user_fields(host);
 }
 
 void parse_pcboard_sys(CallDevices& io, HostImages& host, CallFigures& figures) {
-  using namespace pcboard_offsets;
   std::span<const uint8_t> p(host.pcboard_sys);
-  if (p[graphics] == 'Y') io.ansi_mode = true;
-  // The opening rate as the line settings take it: a blank 5th character
-  // is cut, then a blank 4th, each on its own.
-  std::string speed(reinterpret_cast<const char*>(p.data()) + port_speed, 5);
-  if (speed[4] == ' ') speed.resize(4);
-  if (speed[3] == ' ') speed.resize(3);
+  if (load(p, pcboard_sys::graphics) == "Y") io.ansi_mode = true;
+  // The opening rate as the line settings take it: a blank last character
+  // is cut, then a blank one before it, each on its own.
+  std::string speed = load(p, pcboard_sys::port_speed);
+  constexpr std::size_t last = pcboard_sys::port_speed.width - 1;
+  if (speed[last] == ' ') speed.resize(last);
+  if (speed[last - 1] == ' ') speed.resize(last - 1);
   host.call.port_speed = speed;
-  if (p[connect_speed] == 'L') io.local_mode = true;
-  host.call.connect_speed = padded_text(p, connect_speed, 5);
-  std::string first = field_text(p, first_name, 15);
+  if (load(p, pcboard_sys::connect_speed).front() == 'L') io.local_mode = true;
+  host.call.connect_speed = padded_text(p, pcboard_sys::connect_speed);
+  std::string first = up_to_zero(load(p, pcboard_sys::first_name));
   host.call.first_name = first.substr(0, first.find(' '));
-  host.call.logon_time = field_text(p, logon_time, 5);
-  host.call.full_name = padded_text(p, full_name, 25);
-  host.call.node_number = p[node_number];
-  host.call.port_digit = static_cast<char>(p[port_digit]);
-  figures.minutes_left = le::get_i16(p, minutes_left);
+  host.call.logon_time = up_to_zero(load(p, pcboard_sys::logon_time));
+  host.call.full_name = padded_text(p, pcboard_sys::full_name);
+  host.call.node_number = load(p, pcboard_sys::node_number);
+  host.call.port_digit = load(p, pcboard_sys::port_digit).front();
+  figures.minutes_left = load(p, pcboard_sys::minutes_left);
   start_time_limit(figures, io.clock.now());
 }
 
@@ -219,34 +204,34 @@ void start_time_limit(CallFigures& figures, int64_t now) {
   figures.time_end = now + int64_t(figures.minutes_left) * 60;
 }
 
+FoundBankRecord find_bank_record(HostImages& host, int flags) {
+  OpenFile file = open_dos_file(users_sys_path(host), flags);
+  if (!file.ok()) return {file.error_code(), std::nullopt};
+  file.read_at(0, host.users_header);
+  file.read_at(users_sys_header::size, host.users_record);
+  BankBytes bytes{};
+  if (!file.read_at(users_sys_bank_offset(host.users_header), bytes)) return {0, std::nullopt};
+  return {0, load_bank_record(bytes)};
+}
+
 void read_bank_record(CallDevices& io, HostImages& host, CallFigures& figures) {
   std::string users = users_sys_path(host);
-  bool missing = false;
-  {
-    OpenFile file = open_dos_file(users, O_RDWR);
-    if (!file.ok()) {
-      // The second placeholder was never given a value; the file's own name
-      // is what the sysop needs there.
-      report_unopenable(io, users, file.error_code(),
-                        {"Sysop the " + users + " is missing [USERS.SYS]!\r\n",
-                         "You need to tell PCBoard\n\r", "to CREATE this file upon Opening This Door"});
-      end_call(io, 99);
-    }
-    file.read_at(0, host.users_header);
-    file.read_at(header_size, host.users_record);
-    BankBytes bytes{};
-    uint64_t at = header_size + record_size + variable_block_length(host);
-    if (!file.read_at(at, bytes))
-      missing = true;
-    else
-      figures.bank = load_bank_record(bytes);
+  const FoundBankRecord found = find_bank_record(host, O_RDWR);
+  if (found.open_error != 0) {
+    // The second placeholder was never given a value; the file's own name
+    // is what the sysop needs there.
+    report_unopenable(io, users, found.open_error,
+                      {"Sysop the " + users + " is missing [USERS.SYS]!\r\n",
+                       "You need to tell PCBoard\n\r", "to CREATE this file upon Opening This Door"});
+    end_call(io, 99);
   }
-  if (missing) {
+  if (!found.bank) {
     say(io, "@X0FNotify Sysop That TPA is not installed");
     new_line(io, figures);
     new_line(io, figures);
     return_to_host(io, figures);
   }
+  figures.bank = *found.bank;
   figures.today = date_text_of(io.clock.local_now());
   prepare_bank_record(figures.bank, figures.today);
 }
@@ -293,28 +278,29 @@ bool rewrite_users_sys(CallDevices& io, CallFigures& figures, HostImages& host) 
 }
 
 int16_t daily_allowance(const HostImages& host) {
-  return le::get_i16(host.pcboard_sys, pcboard_offsets::daily_allowance);
+  return load(host.pcboard_sys, pcboard_sys::daily_allowance);
 }
 int16_t host_minute_adjust(const HostImages& host) {
-  return le::get_i16(host.pcboard_sys, pcboard_offsets::minute_adjust);
+  return load(host.pcboard_sys, pcboard_sys::minute_adjustment);
 }
 void set_host_minute_adjust(HostImages& host, int16_t minutes) {
-  le::put_i16(host.pcboard_sys, pcboard_offsets::minute_adjust, minutes);
+  store(host.pcboard_sys, pcboard_sys::minute_adjustment, minutes);
 }
+// "-1" is on: only the first character counts.
 bool event_active(const HostImages& host) {
-  return host.pcboard_sys[pcboard_offsets::event_active] == '-';
+  return load(host.pcboard_sys, pcboard_sys::event_active).front() == '-';
 }
 bool event_slides(const HostImages& host) {
-  return host.pcboard_sys[pcboard_offsets::event_slides] == '-';
+  return load(host.pcboard_sys, pcboard_sys::event_slides).front() == '-';
 }
 int32_t bytes_downloaded_today(const HostImages& host) {
-  return le::get_i32(host.users_record, users_offsets::bytes_today);
+  return load(host.users_record, users_sys_record::bytes_downloaded_today);
 }
 void set_bytes_downloaded_today(HostImages& host, int32_t bytes) {
-  le::put_i32(host.users_record, users_offsets::bytes_today, bytes);
+  store(host.users_record, users_sys_record::bytes_downloaded_today, bytes);
 }
 int32_t total_bytes_downloaded(const HostImages& host) {
-  return le::get_i32(host.users_record, users_offsets::total_downloaded);
+  return load(host.users_record, users_sys_record::total_bytes_downloaded);
 }
 
 int32_t bytes_left_today(const HostImages& host) {
@@ -324,7 +310,7 @@ int32_t bytes_left_today(const HostImages& host) {
 }
 
 std::string_view opening_rate_field(const HostImages& host) {
-  return {reinterpret_cast<const char*>(host.pcboard_sys.data()) + pcboard_offsets::port_speed, 5};
+  return field_chars(host.pcboard_sys, pcboard_sys::port_speed.place());
 }
 
 }  // namespace valtren

@@ -1,22 +1,14 @@
 // PCBOARD.SYS and USERS.SYS as the door reads them at start and writes them
 // back after each change: whole images, so every byte the door does not
 // interpret returns to the host unchanged, and never a change of length.
-//
-// PCBOARD.SYS (128 bytes) fields the door reads:
-//   4 page bell "-1"/" 0"   6 caller alarm   8 sysop flag   11 graphics 'Y'
-//  13 port speed (5)  18 connect speed (5, 'L' = local)  25 first name (15)
-//  56 logon HH:MM  63 i16 daily allowance (KB, 32767 unlimited)
-//  78 i16 minute adjustment  80 language (4)  84 full name (25)
-// 109 i16 minutes left  111 u8 node  112 event HH:MM  117 event active
-// 119 event slides  125 port digit
-//
-// USERS.SYS: 40-byte header (8 u16 entries, 10 u16 blocks, 12 u16 block size,
-// 39 written-flag), 218-byte fixed record, variable block of
-// 4*entries + blocks*size bytes, then the 55-byte bank record.
+// Every field is read and written through its table (records/pcboard_sys.h,
+// records/users_sys.h); the bank record lies behind the USERS.SYS variable
+// block that the header sizes.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,24 +21,6 @@ struct CallDevices;
 struct CallFigures;
 struct HostImages;
 
-namespace pcboard_offsets {
-constexpr int page_bell = 4, caller_alarm = 6, sysop_flag = 8, graphics = 11;
-constexpr int port_speed = 13, connect_speed = 18, first_name = 25, logon_time = 56;
-constexpr int daily_allowance = 63, minute_adjust = 78, language = 80, full_name = 84;
-constexpr int minutes_left = 109, node_number = 111, event_time = 112;
-constexpr int event_active = 117, event_slides = 119, port_digit = 125;
-}  // namespace pcboard_offsets
-
-namespace users_offsets {
-constexpr int entry_count = 8, block_count = 10, block_size = 12, written_flag = 39;
-constexpr int name = 0, city = 26, password = 51, business_phone = 64, home_phone = 78;
-constexpr int security_level = 105, times_on = 107, files_uploaded = 110;
-constexpr int files_downloaded = 112, bytes_today = 114, user_comment = 118;
-constexpr int sysop_comment = 149, word_180 = 180, expiration_day = 182;
-constexpr int expired_security = 184, word_186 = 186, total_downloaded = 188;
-constexpr int total_uploaded = 192, messages_read = 210, messages_left = 214;
-}  // namespace users_offsets
-
 std::string pcboard_sys_path(const HostImages& host);
 std::string users_sys_path(const HostImages& host);
 
@@ -54,6 +28,11 @@ std::string users_sys_path(const HostImages& host);
 // and writing, so a board the door may not write is refused here (status
 // 1), not in the middle of a transaction.
 void read_host_files(CallDevices& io, HostImages& host);
+// Its two reads, which end nothing: the file opened with `flags` (O_RDWR as
+// a call opens it; the set-up check looks with O_RDONLY) and its image (and
+// the user's working copies) read; the open's errno, 0 when it opened.
+int load_pcboard_sys(HostImages& host, int flags);
+int load_users_sys(HostImages& host, int flags);
 // The call's fields and modes (local_mode, ansi_mode) and its time:
 // minutes_left and time_end.
 void parse_pcboard_sys(CallDevices& io, HostImages& host, CallFigures& figures);
@@ -62,6 +41,14 @@ void start_time_limit(CallFigures& figures, int64_t now);
 // host when the bank record is missing; sets today and prepares the record
 // for it.
 void read_bank_record(CallDevices& io, HostImages& host, CallFigures& figures);
+// Its read, which ends nothing: USERS.SYS opened with `flags`, the header
+// and user record read again, and the bank record behind the variable block
+// as it stands in the file (not yet prepared for today).
+struct FoundBankRecord {
+  int open_error = 0;              // errno of the open; 0 when it opened
+  std::optional<BankRecord> bank;  // none when the file ends before it
+};
+FoundBankRecord find_bank_record(HostImages& host, int flags);
 
 // The parts of the host files a change writes back.
 enum class HostPart {
@@ -100,14 +87,14 @@ bool rewrite_users_sys(CallDevices& io, CallFigures& figures, HostImages& host);
 uint32_t variable_block_length(const HostImages& host);
 
 // Fields of the images the bank and the port work on.
-int16_t daily_allowance(const HostImages& host);     // PCBOARD.SYS 63
-int16_t host_minute_adjust(const HostImages& host);  // PCBOARD.SYS 78
+int16_t daily_allowance(const HostImages& host);     // PCBOARD.SYS, K bytes
+int16_t host_minute_adjust(const HostImages& host);  // PCBOARD.SYS minute adjustment
 void set_host_minute_adjust(HostImages& host, int16_t minutes);
 bool event_active(const HostImages& host);
 bool event_slides(const HostImages& host);
-int32_t bytes_downloaded_today(const HostImages& host);  // USERS.SYS 114
+int32_t bytes_downloaded_today(const HostImages& host);  // USERS.SYS
 void set_bytes_downloaded_today(HostImages& host, int32_t bytes);
-int32_t total_bytes_downloaded(const HostImages& host);  // USERS.SYS 188 (image)
+int32_t total_bytes_downloaded(const HostImages& host);  // USERS.SYS (image)
 // Daily allowance x 1024 - downloaded today, in 32 bits.
 int32_t bytes_left_today(const HostImages& host);
 // The 5-character opening-rate field as the port is opened with it.

@@ -2,52 +2,62 @@
 // and the USERS.SYS header and user record as read, the values taken out of
 // them, and the working copies the console and registration change.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <string>
+
+#include "records/pcboard_sys.h"
+#include "records/users_sys.h"
 
 namespace valtren {
 
 // Working copies of the USERS.SYS fixed-record fields that the console and
 // registration change; rewrite_users_sys copies them back into the image.
+// Each is named as its field in users_sys_record.
 struct UserFields {
-  std::string name;            // 0, 26 bytes
-  std::string city;            // 26, 25
-  std::string password;        // 51, 13
-  std::string business_phone;  // 64, 14
-  std::string home_phone;      // 78, 14
-  std::string user_comment;    // 118, 31
-  std::string sysop_comment;   // 149, 31
-  uint8_t byte_100 = 0, byte_101 = 0, byte_109 = 0;
-  int16_t security_level = 0;        // 105
-  uint16_t times_on = 0;             // 107
-  uint16_t files_uploaded = 0;       // 110
-  uint16_t files_downloaded = 0;     // 112
-  int16_t word_180 = 0;              // 180
-  int16_t expired_security = 0;      // 184
-  uint16_t word_186 = 0;             // 186
-  int32_t total_bytes_downloaded = 0;  // 188
-  int32_t total_bytes_uploaded = 0;    // 192
-  int32_t messages_read = 0;           // 210
-  int32_t messages_left = 0;           // 214
+  std::string name;
+  std::string city;
+  std::string password;
+  std::string business_phone;
+  std::string home_phone;
+  std::string user_comment;
+  std::string sysop_comment;
+  uint8_t expert_mode = 0, protocol = 0, page_length = 0;  // carried through
+  int16_t security_level = 0;
+  uint16_t times_on = 0;
+  uint16_t files_uploaded = 0;
+  uint16_t files_downloaded = 0;
+  int16_t minutes_on_today = 0;
+  int16_t expired_level = 0;
+  uint16_t last_conference = 0;
+  int32_t total_bytes_downloaded = 0;
+  int32_t total_bytes_uploaded = 0;
+  int32_t messages_read = 0;
+  int32_t messages_left = 0;
 };
 
-// Values taken out of the PCBOARD.SYS image at start.
+// The most characters a user-record text holds: its width less the zero
+// that ends it as the host writes it. Registration's answers and the status
+// lines are as wide.
+constexpr int text_room(ZeroText field) { return static_cast<int>(field.width) - 1; }
+
+// Values taken out of the PCBOARD.SYS image at start, each from the
+// pcboard_sys field of its name.
 struct CallFields {
-  std::string first_name;     // 25, up to the first blank
-  std::string full_name;      // 84, trailing blanks cut
-  std::string connect_speed;  // 18, trailing blanks cut ("Local" is shown in local mode)
-  std::string logon_time;     // 56, "HH:MM"
-  std::string port_speed;     // 13, as cut for the line settings
-  uint8_t node_number = 0;    // 111
-  char port_digit = ' ';      // 125
+  std::string first_name;     // up to the first blank
+  std::string full_name;      // trailing blanks cut
+  std::string connect_speed;  // trailing blanks cut ("Local" is shown in local mode)
+  std::string logon_time;     // "HH:MM"
+  std::string port_speed;     // as cut for the line settings
+  uint8_t node_number = 0;
+  char port_digit = ' ';
 };
 
 struct HostImages {
   std::string host_dir;  // ends with a separator
-  std::array<uint8_t, 128> pcboard_sys{};
-  std::array<uint8_t, 40> users_header{};
-  std::array<uint8_t, 218> users_record{};
+  // Qualified: the members share their names with the tables' namespaces.
+  ::valtren::pcboard_sys::Image pcboard_sys{};
+  users_sys_header::Image users_header{};
+  users_sys_record::Image users_record{};
   UserFields user;
   CallFields call;
 };

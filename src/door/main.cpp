@@ -14,6 +14,7 @@
 
 #include "door/door_call.h"
 #include "door/door_main.h"
+#include "door/setup_check.h"
 #include "platform/cell_screen.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
@@ -29,6 +30,7 @@ constexpr const char* usage =
     "                               --listen HOST:PORT | --device PATH]\n"
     "                              [--console tty|none] [--drive X=DIR]...\n"
     "                              [--stall-minutes N]\n"
+    "       valtren --check HOSTDIR [--drive X=DIR]...\n"
     "The bank door the host runs for one caller. HOSTDIR is the directory of\n"
     "PCBOARD.SYS and USERS.SYS; YES or NO is the host's local-screen switch.\n"
     "The working directory holds VALTREN.CFG, VALTEXT and the display files.\n"
@@ -45,6 +47,9 @@ constexpr const char* usage =
     "                       VALTREN_DRIVES=\"C=/srv/bbs/c;D=/mnt/d\" does the same)\n"
     "  --stall-minutes N    a call whose output to the caller stands still N\n"
     "                       minutes (1 to 1440, default 2) ends as a lost carrier\n"
+    "  --check HOSTDIR      check the set-up without a call: read what a call\n"
+    "                       reads, write nothing, print what was found and each\n"
+    "                       problem with its fix; status 0 when a call would work\n"
     "  -h, --help           show this text\n"
     "  --version            show the version\n";
 
@@ -56,6 +61,7 @@ constexpr valtren::OptionSpec options_taken[] = {
     {"--device", "a path"},
     {"--console", "tty or none"},
     {"--stall-minutes", "a number of minutes from 1 to 1440"},
+    {"--check", "a host directory"},
 };
 
 const valtren::CommandLineSpec command_line{.program = "valtren",
@@ -147,6 +153,11 @@ std::string small_terminal_notice(int columns, int rows) {
 int main(int argc, char** argv) {
   const valtren::CommandLine line = valtren::read_command_line(command_line, argc, argv);
   if (auto done = valtren::answer_command_line(command_line, line)) return *done;
+  if (auto check = valtren::setup_check_asked(line)) {
+    if (!check->refusal.empty()) return valtren::refuse_command_line(command_line, check->refusal);
+    valtren::set_drive_map(line.drives);
+    return valtren::run_door_setup_check(check->host_dir);
+  }
   Options options;
   if (auto refused = parse_options(line, options))
     return valtren::refuse_command_line(command_line, *refused);

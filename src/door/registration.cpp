@@ -13,6 +13,7 @@
 #include "door/status_lines.h"
 #include "door/status_view.h"
 #include "records/text_to_number.h"
+#include "records/users_sys.h"
 
 namespace valtren {
 
@@ -21,6 +22,9 @@ namespace {
 // Answers are typed after 30 blanks, under the values.
 constexpr const char* answer_indent = "                              ";
 
+// A level is up to three digits.
+constexpr int level_digits = 3;
+
 std::string upper_case(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -28,30 +32,32 @@ std::string upper_case(std::string text) {
 }
 
 // The question and the value on one line, or the value on the next line.
+// `value_format` holds one "%-*s": the value, as wide as its field's room.
 void ask_text(CallDevices& io, CallFigures& figures, const char* question, const char* value_format,
-              const std::string& value, bool value_below) {
+              ZeroText field, const std::string& value, bool value_below) {
   say(io, question);
   if (value_below) new_line(io, figures);
-  sayf(io, value_format, value.c_str());
+  sayf(io, value_format, text_room(field), value.c_str());
   if (!value_below) new_line(io, figures);
   say(io, answer_indent);
 }
 
+// `value_format` holds one "%-*d".
 void ask_level(CallDevices& io, CallFigures& figures, const char* question, const char* value_format,
                int16_t value) {
   say(io, question);
-  sayf(io, value_format, int{value});
+  sayf(io, value_format, level_digits, int{value});
   new_line(io, figures);
   say(io, answer_indent);
 }
 
-void take_text(CallDevices& io, CallFigures& figures, std::string& field, int max_chars) {
-  const std::string answer = read_line(io, figures, max_chars);
-  if (!answer.empty()) field = answer;
+void take_text(CallDevices& io, CallFigures& figures, ZeroText field, std::string& value) {
+  const std::string answer = read_line(io, figures, text_room(field));
+  if (!answer.empty()) value = answer;
 }
 
 void take_level(CallDevices& io, CallFigures& figures, int16_t& field) {
-  const std::string answer = read_line(io, figures, 3);
+  const std::string answer = read_line(io, figures, level_digits);
   if (!answer.empty()) field = static_cast<int16_t>(text_to_number(answer));
 }
 
@@ -59,6 +65,7 @@ void take_level(CallDevices& io, CallFigures& figures, int16_t& field) {
 
 void online_registration(CallDevices& io, HostImages& host, CallFigures& figures,
                          ConsoleState& console) {
+  namespace f = users_sys_record;
   UserFields& user = host.user;
   const UserFields before = user;
   clear_screen(io);
@@ -69,39 +76,43 @@ void online_registration(CallDevices& io, HostImages& host, CallFigures& figures
 
   // The password is a secret: it shows as asterisks on both screens, also
   // while it is typed, and is stored as the host keeps it.
-  ask_text(io, figures, "@X0FPassword (One Word Please!)? ", "@X0B(%-12s)", masked(user.password),
-           true);
-  const std::string password = read_line(io, figures, 12, Echo::masked);
+  ask_text(io, figures, "@X0FPassword (One Word Please!)? ", "@X0B(%-*s)", f::password,
+           masked(user.password), true);
+  const std::string password = read_line(io, figures, text_room(f::password), Echo::masked);
   if (!password.empty()) user.password = upper_case(password);
 
   new_line(io, figures);
-  ask_text(io, figures, "@X0BCity and State Calling From? ", "@X0C(%-24s)", user.city, true);
-  take_text(io, figures, user.city, 24);
+  ask_text(io, figures, "@X0BCity and State Calling From? ", "@X0C(%-*s)", f::city, user.city,
+           true);
+  take_text(io, figures, f::city, user.city);
 
   new_line(io, figures);
-  ask_text(io, figures, "@X0ABusiness or Data Phone # Is? ", "@X0A(%-13s)", user.business_phone,
-           false);
-  take_text(io, figures, user.business_phone, 13);
+  ask_text(io, figures, "@X0ABusiness or Data Phone # Is? ", "@X0A(%-*s)", f::business_phone,
+           user.business_phone, false);
+  take_text(io, figures, f::business_phone, user.business_phone);
 
   new_line(io, figures);
-  ask_text(io, figures, "@X0F            Home Phone # Is? ", "@X0D(%-13s)", user.home_phone, false);
-  take_text(io, figures, user.home_phone, 13);
+  ask_text(io, figures, "@X0F            Home Phone # Is? ", "@X0D(%-*s)", f::home_phone,
+           user.home_phone, false);
+  take_text(io, figures, f::home_phone, user.home_phone);
 
   new_line(io, figures);
-  ask_text(io, figures, "@X0F              Users Comment? ", "@X0E(%-30s)", user.user_comment, false);
-  take_text(io, figures, user.user_comment, 30);
+  ask_text(io, figures, "@X0F              Users Comment? ", "@X0E(%-*s)", f::user_comment,
+           user.user_comment, false);
+  take_text(io, figures, f::user_comment, user.user_comment);
 
   new_line(io, figures);
-  ask_text(io, figures, "@X0F              Sysop Comment? ", "@X09(%-30s)", user.sysop_comment, false);
-  take_text(io, figures, user.sysop_comment, 30);
+  ask_text(io, figures, "@X0F              Sysop Comment? ", "@X09(%-*s)", f::sysop_comment,
+           user.sysop_comment, false);
+  take_text(io, figures, f::sysop_comment, user.sysop_comment);
 
   new_line(io, figures);
-  ask_level(io, figures, "@X0FEnter User's Security Level? ", "@X0B(%-3d)", user.security_level);
+  ask_level(io, figures, "@X0FEnter User's Security Level? ", "@X0B(%-*d)", user.security_level);
   take_level(io, figures, user.security_level);
 
   new_line(io, figures);
-  ask_level(io, figures, "@X0F   Exp. Reg. Security Level? ", "@X0C(%-3d)", user.expired_security);
-  take_level(io, figures, user.expired_security);
+  ask_level(io, figures, "@X0F   Exp. Reg. Security Level? ", "@X0C(%-*d)", user.expired_level);
+  take_level(io, figures, user.expired_level);
 
   if (rewrite_users_sys(io, figures, host)) {
     clear_screen(io);

@@ -2,7 +2,9 @@
 // each page takes from the parts of the call.
 #include "door/status_lines.h"
 
-#include <cstring>
+#include <array>
+#include <span>
+#include <string>
 
 #include "door/call_devices.h"
 #include "door/call_figures.h"
@@ -11,18 +13,11 @@
 #include "door/status_view.h"
 #include "platform/cell_screen.h"
 #include "platform/clock.h"
-#include "records/little_endian.h"
+#include "records/users_sys.h"
 
 namespace valtren {
 
 namespace {
-
-// A zero-terminated text of the user record image (the whole field when it
-// holds no zero).
-std::string record_text(const HostImages& host, std::size_t at, std::size_t size) {
-  const char* p = reinterpret_cast<const char*>(host.users_record.data()) + at;
-  return std::string(p, strnlen(p, size));
-}
 
 StatusView view_of(CallDevices& io, const HostImages& host, const CallFigures& figures,
                    const ConsoleState& console) {
@@ -33,7 +28,7 @@ StatusView view_of(CallDevices& io, const HostImages& host, const CallFigures& f
   v.city = user.city;
   v.logon_time = host.call.logon_time;
   v.node = host.call.node_number;  // 0 to 255, as the host writes it
-  v.word_180 = user.word_180;
+  v.minutes_on_today = user.minutes_on_today;
   v.sysop_flag = console.sysop_flag;
   v.ansi_mode = io.ansi_mode;
   const std::tm now = io.clock.local_now();
@@ -43,17 +38,19 @@ StatusView view_of(CallDevices& io, const HostImages& host, const CallFigures& f
   v.now_hour = now.tm_hour;
   v.now_minute = now.tm_min;
   v.times_on = user.times_on;
-  v.word_186 = user.word_186;
+  v.last_conference = user.last_conference;
   v.security = user.security_level;
   v.minutes_left = figures.minutes_left;
   // The details page shows the record as last written, except the password,
   // which is the working copy.
-  v.business_phone = record_text(host, 64, 14);
-  v.home_phone = record_text(host, 78, 14);
-  v.expiry_day = le::get_u16(host.users_record, 182);
+  namespace f = users_sys_record;
+  const std::span<const uint8_t> record(host.users_record);
+  v.business_phone = load(record, f::business_phone);
+  v.home_phone = load(record, f::home_phone);
+  v.registration_expires = load(record, f::registration_expires);
   v.password = user.password;
-  v.user_comment = record_text(host, 118, 31);
-  v.sysop_comment = record_text(host, 149, 31);
+  v.user_comment = load(record, f::user_comment);
+  v.sysop_comment = load(record, f::sysop_comment);
   v.messages_left = user.messages_left;
   v.files_uploaded = user.files_uploaded;
   v.bytes_uploaded = user.total_bytes_uploaded;
@@ -63,16 +60,21 @@ StatusView view_of(CallDevices& io, const HostImages& host, const CallFigures& f
   return v;
 }
 
+// A two-character switch ("-1" on, " 0" off) as the console holds it.
+std::array<char, 2> switch_of(const HostImages& host, BlankText field) {
+  const std::string text = load(host.pcboard_sys, field);
+  return {text[0], text[1]};
+}
+static_assert(pcboard_sys::page_bell.width == 2 && pcboard_sys::caller_alarm.width == 2);
+
 }  // namespace
 
 void take_console_values(ConsoleState& console, const HostImages& host) {
   if (console.values_taken) return;
   console.values_taken = true;
-  console.sysop_flag = static_cast<char>(host.pcboard_sys[8]);
-  console.page_bell = {static_cast<char>(host.pcboard_sys[4]),
-                       static_cast<char>(host.pcboard_sys[5])};
-  console.caller_alarm = {static_cast<char>(host.pcboard_sys[6]),
-                          static_cast<char>(host.pcboard_sys[7])};
+  console.sysop_flag = load(host.pcboard_sys, pcboard_sys::sysop_flag).front();
+  console.page_bell = switch_of(host, pcboard_sys::page_bell);
+  console.caller_alarm = switch_of(host, pcboard_sys::caller_alarm);
 }
 
 void draw_status_page(CallDevices& io, const HostImages& host, const CallFigures& figures,

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "door/host_images.h"
 #include "platform/cell_screen.h"
+#include "records/users_sys.h"
 
 namespace valtren {
 
@@ -73,7 +75,7 @@ Node node_of(const StatusView& v) { return {format("%-2d", v.node)}; }
 
 void draw_main(StatusRows& rows, const StatusView& v, const Node& node) {
   rows.put(23, 74, v.logon_time);
-  rows.put(23, 69, format("%4d%c", v.word_180, v.sysop_flag));
+  rows.put(23, 69, format("%4d%c", v.minutes_on_today, v.sysop_flag));
   rows.put(23, node.width(),
            format("(%s) - %s - %s ", v.speed.c_str(), v.full_name.c_str(), v.city.c_str()));
   rows.put(23, 0, node.text);
@@ -83,7 +85,7 @@ void draw_main(StatusRows& rows, const StatusView& v, const Node& node) {
   rows.put(format("%02d-%02d-%02d", v.today_month, v.today_day, v.today_year % 100));
   rows.put(")");
   rows.put(format("    Times On=%-4u Sec=(%-5u)=%-3d  ALT-H=Help", unsigned{v.times_on},
-                  unsigned{v.word_186}, int{v.security}));
+                  unsigned{v.last_conference}, int{v.security}));
   rows.put(format(" [Morlix]  %4d ", int{v.minutes_left}));
   rows.put(format("%02d:%02d", v.now_hour, v.now_minute));
 }
@@ -98,13 +100,16 @@ void draw_help(StatusRows& rows, const StatusView&, const Node& node) {
 }
 
 void draw_details(StatusRows& rows, const StatusView& v, const Node& node) {
+  namespace f = users_sys_record;
   rows.put(23, 0, node.text);
   rows.put(23, node.width(),
-           format(" %-13s / %-13s  E/D: %-8s  P/W: %-12s", v.business_phone.c_str(),
-                  v.home_phone.c_str(), day_number_to_date(v.expiry_day).c_str(),
+           format(" %-*s / %-*s  E/D: %-8s  P/W: %-*s", text_room(f::business_phone),
+                  v.business_phone.c_str(), text_room(f::home_phone), v.home_phone.c_str(),
+                  day_number_to_date(v.registration_expires).c_str(), text_room(f::password),
                   masked(v.password).c_str()));
   rows.next_row();
-  rows.put(format("  C1: %-30s  C2: %-30s", v.user_comment.c_str(), v.sysop_comment.c_str()));
+  rows.put(format("  C1: %-*s  C2: %-*s", text_room(f::user_comment), v.user_comment.c_str(),
+                  text_room(f::sysop_comment), v.sysop_comment.c_str()));
 }
 
 void draw_statistics(StatusRows& rows, const StatusView& v, const Node& node) {

@@ -15,20 +15,20 @@ struct StatusView {
   std::string city;
   std::string logon_time;  // HH:MM
   int node = 0;            // the host's node byte, 0 to 255
-  int16_t word_180 = 0;
+  int16_t minutes_on_today = 0;
   char sysop_flag = ' ';
   // Row 24 of page 0.
   bool ansi_mode = false;
   int today_month = 1, today_day = 1, today_year = 0;  // year: since 1900
   uint16_t times_on = 0;
-  uint16_t word_186 = 0;
+  uint16_t last_conference = 0;
   int16_t security = 0;
   int16_t minutes_left = 0;
   int now_hour = 0, now_minute = 0;
   // Page 2.
   std::string business_phone;
   std::string home_phone;
-  uint16_t expiry_day = 0;
+  uint16_t registration_expires = 0;  // a day number
   std::string password;  // shown masked
   std::string user_comment;
   std::string sysop_comment;

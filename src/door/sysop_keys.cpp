@@ -4,6 +4,7 @@
 #include "door/sysop_keys.h"
 
 #include <cerrno>
+#include <string_view>
 
 #include "door/call_end.h"
 #include "door/call_exits.h"
@@ -67,18 +68,17 @@ int toggle_sysop_flag(SysopConsole& c, char flag) {
   const auto before = c.host.pcboard_sys;
   char& working = c.console.sysop_flag;
   working = working == flag ? ' ' : flag;
-  c.host.pcboard_sys[8] = static_cast<uint8_t>(working);
+  store(c.host.pcboard_sys, pcboard_sys::sysop_flag, std::string_view(&working, 1));
   draw_status_lines(c);
   rewrite_pcboard_sys(c, before);
   return 0;
 }
 
 // "-1" is on, anything else counts as off.
-int toggle_switch(SysopConsole& c, std::array<char, 2>& working, int offset) {
+int toggle_switch(SysopConsole& c, std::array<char, 2>& working, BlankText field) {
   const auto before = c.host.pcboard_sys;
   working = working[0] == '-' ? std::array<char, 2>{' ', '0'} : std::array<char, 2>{'-', '1'};
-  c.host.pcboard_sys[offset] = static_cast<uint8_t>(working[0]);
-  c.host.pcboard_sys[offset + 1] = static_cast<uint8_t>(working[1]);
+  store(c.host.pcboard_sys, field, std::string_view(working.data(), working.size()));
   rewrite_pcboard_sys(c, before);
   draw_status_lines(c);
   return 0;
@@ -105,7 +105,7 @@ int dispatch_sysop_key(SysopConsole& sysop, uint16_t key, KeyTable which) {
   return 0;
 }
 
-void rewrite_pcboard_sys(SysopConsole& sysop, const std::array<uint8_t, 128>& before) {
+void rewrite_pcboard_sys(SysopConsole& sysop, const pcboard_sys::Image& before) {
   const WriteOutcome outcome = write_pcboard_sys_creating(sysop.host);
   if (outcome.ok()) return;
   sysop.host.pcboard_sys = before;
@@ -126,12 +126,12 @@ int toggle_next_flag(SysopConsole& sysop) { return toggle_sysop_flag(sysop, 'N')
 
 int toggle_page_bell(SysopConsole& sysop) {
   take_console_values(sysop.console, sysop.host);
-  return toggle_switch(sysop, sysop.console.page_bell, 4);
+  return toggle_switch(sysop, sysop.console.page_bell, pcboard_sys::page_bell);
 }
 
 int toggle_caller_alarm(SysopConsole& sysop) {
   take_console_values(sysop.console, sysop.host);
-  return toggle_switch(sysop, sysop.console.caller_alarm, 6);
+  return toggle_switch(sysop, sysop.console.caller_alarm, pcboard_sys::caller_alarm);
 }
 
 // One press brings a caller with 6 to 9 minutes down to 5, and takes 5

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "door/call_devices.h"
+#include "records/pcboard_sys.h"
 
 namespace valtren {
 
@@ -64,7 +65,7 @@ int disconnect_caller(SysopConsole& sysop);      // F8; does not return
 // (created when missing). When that fails the file is put back, the image
 // and the console's working switches return to `before`, the sysop is told
 // why, and the call ends (status 0).
-void rewrite_pcboard_sys(SysopConsole& sysop, const std::array<uint8_t, 128>& before);
+void rewrite_pcboard_sys(SysopConsole& sysop, const pcboard_sys::Image& before);
 void rewrite_pcboard_sys(SysopConsole& sysop);
 
 }  // namespace valtren

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "manager/manager_main.h"
+#include "manager/setup_check.h"
 #include "platform/cell_screen.h"
 #include "platform/command_line.h"
 #include "platform/end_signals.h"
@@ -15,16 +16,23 @@
 namespace {
 
 constexpr const char* usage =
-    "Usage: valmgr [--drive X=DIR]...\n"
+    "Usage: valmgr [--drive X=DIR]... [--check]\n"
     "The sysop's manager for VALTREN.CFG (in the working directory) and the\n"
     "bank records in the host's USERS.INF.\n"
     "  --drive X=DIR  make the DOS drive X: stand for DIR (may be repeated;\n"
     "                 VALTREN_DRIVES=\"C=/srv/bbs/c;D=/mnt/d\" does the same)\n"
+    "  --check        check the set-up without the full screen: VALTREN.CFG,\n"
+    "                 PCBOARD.DAT, the user file, USERS.INF, the name index;\n"
+    "                 write nothing, print what was found and each problem with\n"
+    "                 its fix; status 0 when the manager would work\n"
     "  -h, --help     show this text\n"
     "  --version      show the version\n";
 
+constexpr valtren::OptionSpec options_taken[] = {{"--check"}};
+
 const valtren::CommandLineSpec command_line{.program = "valmgr",
                                             .usage = usage,
+                                            .options = options_taken,
                                             .others = valtren::OtherArguments::refused,
                                             .drives = true};
 
@@ -34,6 +42,7 @@ int main(int argc, char** argv) {
   const valtren::CommandLine line = valtren::read_command_line(command_line, argc, argv);
   if (auto done = valtren::answer_command_line(command_line, line)) return *done;
   valtren::set_drive_map(line.drives);
+  if (!line.options.empty()) return valtren::run_manager_setup_check();  // --check
   using namespace valtren;
 
   // SIGTERM, SIGINT and SIGHUP end the manager at its next key wait,

@@ -98,11 +98,7 @@ struct DoorBoard {
     for (int k = 1; k <= 53; ++k) valtext.push_back(default_prompt_line(k));
   }
 
-  // Raw bytes into PCBOARD.SYS from `at`, for the door's own unit tests;
-  // everything else names its field: store(pcboard, pcboard_sys::..., ...).
-  void put_text(std::size_t at, const std::string& s) {
-    std::memcpy(pcboard.data() + at, s.data(), s.size());
-  }
+  // Any other field by its name: store(pcboard, pcboard_sys::..., ...).
   void set_minutes_left(int16_t m) { store(pcboard, pcboard_sys::minutes_left, m); }
   void set_allowance(int16_t k) { store(pcboard, pcboard_sys::daily_allowance, k); }
   void set_local() { store(pcboard, pcboard_sys::connect_speed, "Local"); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "records/config_record.h"
 #include "run_program.h"
 #include "temp_dir.h"
 
@@ -31,8 +32,8 @@ std::string path_of(const std::string& program) {
 
 // A VALTREN.CFG of the older 228-byte layout: row 0 is level 10.
 std::vector<uint8_t> old_config() {
-  std::vector<uint8_t> bytes(228, 0);
-  bytes[0] = 10;
+  std::vector<uint8_t> bytes(OldConfigRecord::size, 0);
+  store(bytes, old_config_fields.security_levels[0], 10);
   return bytes;
 }
 
@@ -116,7 +117,7 @@ TEST(ProgramCommandLines, RefusalsSayWhyOnStandardErrorWithStatus2AndTouchNothin
       // Unknown options and arguments: the usage follows.
       {valtren, {"HOST", "YES", "--bogus"}, "unknown option --bogus", true},
       {valtren, {"-x", "HOST", "YES"}, "unknown option -x", true},
-      {valtren, {"HOST", "YES", "--check"}, "unknown option --check", true},
+      {valtren, {"HOST", "YES", "--check"}, "--check needs a host directory"},
       {valmgr, {"--bogus"}, "unknown option --bogus", true},
       {valmgr, {"-x"}, "unknown option -x", true},
       {valmgr, {"door"}, "unexpected argument door", true},

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "door_session.h"
-#include "records/little_endian.h"
 
 namespace valtren::testing {
 namespace {

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "door_session.h"
-#include "records/little_endian.h"
 
 namespace valtren::testing {
 namespace {
@@ -164,7 +163,7 @@ TEST(PromptText, AShortFileLeavesTheLaterLinesEmpty) {
 
 TEST(PromptText, TheLanguageExtensionNamesTheFileOnlyWhenItIsAPlainNamePart) {
   struct Case {
-    std::string extension;  // 4 bytes at PCBOARD.SYS 80
+    std::string extension;  // the 4 bytes of the PCBOARD.SYS language field
     bool file_exists;
     const char* shown;
   } cases[] = {

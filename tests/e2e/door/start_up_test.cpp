@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "door_session.h"
-#include "records/little_endian.h"
 
 namespace valtren::testing {
 namespace {

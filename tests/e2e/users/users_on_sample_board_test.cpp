@@ -27,8 +27,10 @@ using testing::SampleBoard;
 using testing::TempDir;
 using testing::write_file;
 
-// The board's configuration as the manager would load it.
+// The board's configuration as the manager would load it, with the board's
+// drive map in place for the C:\HOST\ paths it and PCBOARD.DAT hold.
 ConfigRecord sample_config(const SampleBoard& board) {
+  set_drive_map(board.drives());
   return load_config_record(file_bytes(board.cfg()));
 }
 
@@ -69,8 +71,12 @@ TEST(UsersOnSampleBoard, BalanceReachesUsersInfOnPgDnAtItsOffset) {
   SampleBoard board(25);
   auto before = file_bytes(board.inf());
   // The generator's stated layout: behind the header and two directory
-  // entries, the base part and the other application's 40 bytes.
-  ASSERT_EQ(testing::door_bank_offset(before, 0), tpa_entry_offset(2) + users_inf_base::size + 40);
+  // entries, the base part and the other application's record, which the
+  // first entry sizes.
+  const auto first_entry = std::span(before).subspan(tpa_entry_offset(0), tpa_entry::size);
+  ASSERT_EQ(load(first_entry, tpa_entry::app_record_size), 40);
+  ASSERT_EQ(testing::door_bank_offset(before, 0),
+            tpa_entry_offset(2) + users_inf_base::size + load(first_entry, tpa_entry::app_record_size));
   Session s(sample_config(board));
   s.keyboard.key(k::pgdn).key(k::pgdn);
   set_balance(s.keyboard, "-321");
@@ -241,10 +247,10 @@ TEST(UsersOnSampleBoard, DosPathsWorkThroughTheDriveMap) {
   write_file(c_drive / "pcb" / "PCBOARD.DAT", dat);
   auto before = file_bytes(c_drive / "pcb" / "users.inf");
 
+  ConfigRecord config = sample_config(board);
   DriveMap drives;
   drives.set('C', c_drive);
   set_drive_map(drives);
-  ConfigRecord config = sample_config(board);
   config.pcboard_dir.fill(0);
   std::string dir = "C:\\PCB\\";
   std::copy(dir.begin(), dir.end(), config.pcboard_dir.begin());
@@ -276,7 +282,7 @@ TEST(UsersOnSampleBoard, FailuresComeBackAsMessagesAndWriteNothing) {
   };
   std::vector<Case> cases = {
       {"PCBOARD.DAT missing", [](auto& h) { fs::remove(h / "PCBOARD.DAT"); },
-       "Cannot open {host}PCBOARD.DAT file\n"
+       "Cannot open C:\\HOST\\PCBOARD.DAT file\n"
        "{host}PCBOARD.DAT: reading: No such file or directory"},
       {"USERS.INF missing", [](auto& h) { fs::remove(h / "USERS.INF"); },
        "Can't Open USERS.INF File\n"

@@ -15,7 +15,7 @@
 #include "door/status_lines.h"
 #include "door/sysop_keys.h"
 #include "platform/keys.h"
-#include "records/little_endian.h"
+#include "records/users_sys.h"
 
 namespace valtren {
 namespace {
@@ -41,13 +41,13 @@ TEST(LockOut, WritesLevelZeroWithTodaysBytesTellsTheCallerAndHangsUp) {
   EXPECT_EQ(run_key(call, keys::f2), 0);
 
   auto expected = before;
-  std::span<uint8_t> record(expected.data() + 40, 218);
-  expected[39] = 1;
-  le::put_i16(record, 105, 0);
-  le::put_i32(record, 114, 777777);
+  std::span<uint8_t> record = testing::user_record_of(expected);
+  store(expected, users_sys_header::written_flag, 1);
+  store(record, users_sys_record::security_level, 0);
+  store(record, users_sys_record::bytes_downloaded_today, 777777);
   // The text goes back with the rest of its field cleared, so no tail of
   // the old text stays behind it.
-  testing::put_text(record, 26, 25, "CHANGED", 0);
+  store(record, users_sys_record::city, "CHANGED");
   const auto after = call.users_file();
   ASSERT_EQ(after.size(), expected.size());
   for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(int(after[i]), int(expected[i])) << "offset " << i;
@@ -66,9 +66,10 @@ TEST(LockOut, DuringRegistrationKeepsTheAnswersSoFar) {
   EXPECT_EQ(run_key(call, keys::f6), 0);
 
   const auto after = call.users_file();
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&after[40 + 26])), "DALLAS");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&after[40 + 51])), "OLDSECRET");
-  EXPECT_EQ(le::get_i16(after, 40 + 105), 0);
+  const auto record = testing::user_record_of(after);
+  EXPECT_EQ(load(record, users_sys_record::city), "DALLAS");
+  EXPECT_EQ(load(record, users_sys_record::password), "OLDSECRET");
+  EXPECT_EQ(load(record, users_sys_record::security_level), 0);
 }
 
 TEST(Disconnect, TellsTheCallerHangsUpAndWritesNothing) {

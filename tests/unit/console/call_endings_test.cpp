@@ -195,8 +195,7 @@ TEST(StalledCaller, AFunctionKeyRunsWhileOutputWaitsATypedKeyIsKept) {
   call.scripted.push('y');       // the sysop typing for the caller
   call.scripted.push(keys::f8);  // behind the typed key: waits for a read
   EXPECT_EQ(status_of([&] { new_line(call.io, call.figures); }), 0);
-  EXPECT_EQ(call.pcboard_file()[4], '-');
-  EXPECT_EQ(call.pcboard_file()[5], '1');
+  EXPECT_EQ(load(call.pcboard_file(), pcboard_sys::page_bell), "-1");
   EXPECT_EQ(call.scripted.read_key(), 'y');
   EXPECT_EQ(call.scripted.read_key(), keys::f8);
   EXPECT_NE(notices_of(call).find("stood still"), std::string::npos);

@@ -178,7 +178,7 @@ TEST(Chat, LocalChatWithRegistrationAndInnerChat) {
   // Registration wrote USERS.SYS once, with nothing changed but the
   // written flag.
   auto expected = users_before;
-  expected[39] = 1;
+  store(expected, users_sys_header::written_flag, 1);
   EXPECT_EQ(call.users_file(), expected);
   EXPECT_EQ(call.console.status_page, 0);
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,15 +24,10 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen_slot.h"
-#include "records/little_endian.h"
+#include "records/host_file_builders.h"
 #include "temp_dir.h"
 
 namespace valtren::testing {
-
-inline void put_text(std::span<uint8_t> b, size_t at, size_t width, std::string_view text,
-                     uint8_t pad) {
-  for (size_t i = 0; i < width; ++i) b[at + i] = i < text.size() ? uint8_t(text[i]) : pad;
-}
 
 struct FixtureCall {
   bool remote = false;
@@ -40,67 +36,74 @@ struct FixtureCall {
 };
 
 inline std::vector<uint8_t> fixture_pcboard_sys(const FixtureCall& call) {
-  std::vector<uint8_t> b(128, ' ');
-  put_text(b, 0, 2, "-1", ' ');
-  put_text(b, 4, 2, " 0", ' ');
-  put_text(b, 6, 2, "-1", ' ');
-  b[8] = ' ';
-  b[11] = call.ansi ? 'Y' : 'N';
-  put_text(b, 13, 5, "38400", ' ');
-  put_text(b, 18, 5, call.remote ? "28800" : "Local", ' ');
-  put_text(b, 25, 15, "DANA", ' ');
-  put_text(b, 40, 12, "FIXPASS", ' ');
-  put_text(b, 56, 5, "20:15", ' ');
-  le::put_i16(b, 63, 2048);
-  le::put_i16(b, 78, 0);
-  put_text(b, 80, 4, "", 0);
-  put_text(b, 84, 25, "DANA SCHAEFER", ' ');
-  le::put_i16(b, 109, call.minutes_left);
-  b[111] = 4;
-  put_text(b, 112, 5, "04:00", ' ');
-  put_text(b, 117, 2, " 0", ' ');
-  put_text(b, 119, 2, " 0", ' ');
-  b[125] = call.remote ? '1' : '0';
-  return b;
+  PcboardSysValues v;
+  v.page_bell = false;
+  v.caller_alarm = true;
+  v.sysop_flag = ' ';
+  v.graphics = call.ansi ? 'Y' : 'N';
+  v.port_speed = "38400";
+  v.connect_speed = call.remote ? "28800" : "Local";
+  v.first_name = "DANA";
+  v.password = "FIXPASS";
+  v.logon_time = "20:15";
+  v.daily_allowance = 2048;
+  v.minute_adjustment = 0;
+  v.full_name = "DANA SCHAEFER";
+  v.minutes_left = call.minutes_left;
+  v.node_number = 4;
+  v.event_time = "04:00";
+  v.port_digit = call.remote ? '1' : '0';
+  const pcboard_sys::Image b = make_pcboard_sys(v);
+  return {b.begin(), b.end()};
 }
 
 // Header with a 22-byte variable block (3 entries, 2 blocks of 5 bytes),
-// the fixed record, the block and a bank record.
+// the fixed record, the block and a bank record, the last two a pattern.
 inline std::vector<uint8_t> fixture_users_sys() {
-  std::vector<uint8_t> b(40 + 218 + 22 + 55, 0);
-  std::span<uint8_t> h(b.data(), 40);
-  le::put_u16(h, 0, 145);
-  le::put_u16(h, 6, 218);
-  le::put_u16(h, 8, 3);
-  le::put_u16(h, 10, 2);
-  le::put_u16(h, 12, 5);
-  put_text(h, 14, 15, "PCB-VALTREN", 0);
-  std::span<uint8_t> r(b.data() + 40, 218);
-  put_text(r, 0, 26, "DANA SCHAEFER", 0);
-  put_text(r, 26, 25, "SPRINGFIELD, IL", 0);
-  put_text(r, 51, 13, "OLDSECRET", 0);
-  put_text(r, 64, 14, "217-555-0100", 0);
-  put_text(r, 78, 14, "217-555-0199", 0);
-  r[100] = 0x11;
-  r[101] = 0x22;
-  le::put_i16(r, 105, 20);
-  le::put_u16(r, 107, 42);
-  r[109] = 0x33;
-  le::put_u16(r, 110, 56);
-  le::put_u16(r, 112, 78);
-  le::put_i32(r, 114, 1000);
-  put_text(r, 118, 31, "LIKES FILES", 0);
-  put_text(r, 149, 31, "PAID UNTIL JAN", 0);
-  le::put_i16(r, 180, 12);
-  le::put_u16(r, 182, 45688);
-  le::put_i16(r, 184, 10);
-  le::put_u16(r, 186, 7);
-  le::put_i32(r, 188, 123456789);
-  le::put_i32(r, 192, 9876543);
-  le::put_i32(r, 210, 4321);
-  le::put_i32(r, 214, 1234);
-  for (size_t i = 0; i < 22 + 55; ++i) b[258 + i] = uint8_t(0xA0 + i % 16);
+  UsersSysHeaderValues h;
+  h.entry_count = 3;
+  h.block_count = 2;
+  h.block_size = 5;
+  h.app_version = 0;
+  h.app_record_size = 0;
+  UserRecordValues r;
+  r.name = "DANA SCHAEFER";
+  r.city = "SPRINGFIELD, IL";
+  r.password = "OLDSECRET";
+  r.business_phone = "217-555-0100";
+  r.home_phone = "217-555-0199";
+  r.expert_mode = 0x11;
+  r.protocol = 0x22;
+  r.security_level = 20;
+  r.times_on = 42;
+  r.page_length = 0x33;
+  r.files_uploaded = 56;
+  r.files_downloaded = 78;
+  r.bytes_downloaded_today = 1000;
+  r.user_comment = "LIKES FILES";
+  r.sysop_comment = "PAID UNTIL JAN";
+  r.minutes_on_today = 12;
+  r.registration_expires = 45688;
+  r.expired_level = 10;
+  r.last_conference = 7;
+  r.total_bytes_downloaded = 123456789;
+  r.total_bytes_uploaded = 9876543;
+  r.messages_read = 4321;
+  r.messages_left = 1234;
+  std::vector<uint8_t> behind(22 + BankRecord::size);
+  for (size_t i = 0; i < behind.size(); ++i) behind[i] = uint8_t(0xA0 + i % 16);
+  std::vector<uint8_t> b =
+      make_users_sys(make_users_sys_header(h), make_user_record(r), {}, std::nullopt);
+  b.insert(b.end(), behind.begin(), behind.end());
   return b;
+}
+
+// The fixed user record of a USERS.SYS file's bytes.
+inline std::span<uint8_t> user_record_of(std::vector<uint8_t>& file) {
+  return std::span(file).subspan(users_sys_header::size, users_sys_record::size);
+}
+inline std::span<const uint8_t> user_record_of(const std::vector<uint8_t>& file) {
+  return std::span(file).subspan(users_sys_header::size, users_sys_record::size);
 }
 
 // Bytes the far end of the socket pair has received so far, gathered

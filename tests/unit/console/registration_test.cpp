@@ -16,13 +16,15 @@
 #include "door/registration.h"
 #include "door/sysop_keys.h"
 #include "platform/keys.h"
-#include "records/little_endian.h"
+#include "records/users_sys.h"
 
 namespace valtren {
 namespace {
 
 using testing::ConsoleCall;
 using testing::FixtureCall;
+using testing::user_record_of;
+namespace f = users_sys_record;
 
 void type(ScriptedKeyboard& keyboard, std::string_view text) {
   for (char c : text) keyboard.push(static_cast<uint8_t>(c));
@@ -45,9 +47,9 @@ std::string questions_for_fixture(const std::string& security, const std::string
          "\r\n   Exp. Reg. Security Level? (" + expired + ")\r\n" + blanks30;
 }
 
-std::string text_at(const std::vector<uint8_t>& file, size_t at, size_t size) {
-  std::string text(reinterpret_cast<const char*>(file.data()) + at, size);
-  return text.substr(0, text.find('\0'));
+// A text of the user record in a USERS.SYS file's bytes.
+std::string text_of(const std::vector<uint8_t>& file, ZeroText field) {
+  return load(user_record_of(file), field);
 }
 
 TEST(Registration, EnterEverywhereKeepsEveryFieldAndWritesTheAdjustedLevel) {
@@ -62,8 +64,8 @@ TEST(Registration, EnterEverywhereKeepsEveryFieldAndWritesTheAdjustedLevel) {
   flush_output(call.io, call.figures);
 
   auto expected = before;
-  expected[39] = 1;
-  le::put_i16(std::span(expected).subspan(40), 105, 15);
+  store(expected, users_sys_header::written_flag, 1);
+  store(user_record_of(expected), f::security_level, 15);
   EXPECT_EQ(call.users_file(), expected);
   EXPECT_EQ(call.caller->gather(200), questions_for_fixture("15 ", "10 "));
   EXPECT_EQ(call.console.status_page, 0);
@@ -86,18 +88,19 @@ TEST(Registration, NewValuesWithTheSecretNeverShown) {
 
   const auto after = call.users_file();
   ASSERT_EQ(after.size(), before.size());
-  const size_t r = 40;
-  EXPECT_EQ(text_at(after, r + 51, 13), "SECRET-1X");  // stored as the host keeps it
-  EXPECT_EQ(text_at(after, r + 26, 25), "AUSTIN, TX");
-  EXPECT_EQ(text_at(after, r + 64, 14), "512-555-1111");
-  EXPECT_EQ(text_at(after, r + 78, 14), "512-555-2222");
-  EXPECT_EQ(text_at(after, r + 118, 31), "NEW COMMENT");
-  EXPECT_EQ(text_at(after, r + 149, 31), "CHECKED");
-  EXPECT_EQ(le::get_i16(after, r + 105), 5);   // "5x"
-  EXPECT_EQ(le::get_i16(after, r + 184), 0);   // "abc"
-  EXPECT_EQ(after[39], 1);
+  EXPECT_EQ(text_of(after, f::password), "SECRET-1X");  // stored as the host keeps it
+  EXPECT_EQ(text_of(after, f::city), "AUSTIN, TX");
+  EXPECT_EQ(text_of(after, f::business_phone), "512-555-1111");
+  EXPECT_EQ(text_of(after, f::home_phone), "512-555-2222");
+  EXPECT_EQ(text_of(after, f::user_comment), "NEW COMMENT");
+  EXPECT_EQ(text_of(after, f::sysop_comment), "CHECKED");
+  EXPECT_EQ(load(user_record_of(after), f::security_level), 5);  // "5x"
+  EXPECT_EQ(load(user_record_of(after), f::expired_level), 0);   // "abc"
+  EXPECT_EQ(load(after, users_sys_header::written_flag), 1);
   // The variable block and the bank record are not touched.
-  EXPECT_TRUE(std::equal(after.begin() + 258, after.end(), before.begin() + 258));
+  constexpr auto behind_record =
+      static_cast<std::ptrdiff_t>(users_sys_header::size + users_sys_record::size);
+  EXPECT_TRUE(std::equal(after.begin() + behind_record, after.end(), before.begin() + behind_record));
 
   const std::string& caller = call.caller->gather(200);
   const std::string screen = call.screen.text_dump();
@@ -136,7 +139,7 @@ TEST(Registration, SecretAnswerFollowsTheAnswerRules) {
     for (int i = 0; i < 7; ++i) call.scripted.push(keys::enter);
     dispatch_sysop_key(call.sysop, keys::f6);
     flush_output(call.io, call.figures);
-    EXPECT_EQ(text_at(call.users_file(), 40 + 51, 13), c.stored);
+    EXPECT_EQ(text_of(call.users_file(), f::password), c.stored);
     const std::string& caller = call.caller->gather(200);
     EXPECT_NE(caller.find("   )" + blanks30 + c.echoed + "\r\nCity"), std::string::npos) << caller;
   }
@@ -147,7 +150,7 @@ TEST(Registration, LocalModeMasksTheTypedPassword) {
   type(call.scripted, "hidden");
   for (int i = 0; i < 7; ++i) call.scripted.push(keys::enter);
   dispatch_sysop_key(call.sysop, keys::f6);
-  EXPECT_EQ(text_at(call.users_file(), 40 + 51, 13), "HIDDEN");
+  EXPECT_EQ(text_of(call.users_file(), f::password), "HIDDEN");
   const std::string screen = call.screen.text_dump();
   EXPECT_EQ(screen.find("hidden"), std::string::npos);
   EXPECT_EQ(screen.find("HIDDEN"), std::string::npos);
@@ -165,7 +168,7 @@ TEST(Registration, F6InsideAQuestionStartsASecondRegistration) {
   flush_output(call.io, call.figures);
 
   EXPECT_FALSE(call.scripted.key_waiting());
-  EXPECT_EQ(text_at(call.users_file(), 40 + 51, 13), "OUTER");
+  EXPECT_EQ(text_of(call.users_file(), f::password), "OUTER");
   const std::string& caller = call.caller->gather(200);
   const size_t first = caller.find("On-Line Registration Being Performed");
   ASSERT_NE(first, std::string::npos);
@@ -242,7 +245,7 @@ TEST(Registration, LocalFunctionKeyInThePasswordQuestionDropsTheCallersBytes) {
 
   dispatch_sysop_key(call.sysop, keys::f6);
 
-  EXPECT_EQ(text_at(call.users_file(), 40 + 51, 13), "OLDSECRET");
+  EXPECT_EQ(text_of(call.users_file(), f::password), "OLDSECRET");
 }
 
 // The user-details page shows the phones and comments as the record holds
@@ -263,8 +266,8 @@ TEST(Registration, DetailsPageDuringRegistrationShowsTheRecordsPhonesAndWorkingP
 
   EXPECT_EQ(row23,
             "4  217-555-0100  / 217-555-0199   E/D: 02-01-25  P/W: ***                       ");
-  EXPECT_EQ(text_at(call.users_file(), 40 + 64, 14), "555");
-  EXPECT_EQ(text_at(call.users_file(), 40 + 51, 13), "ABC");
+  EXPECT_EQ(text_of(call.users_file(), f::business_phone), "555");
+  EXPECT_EQ(text_of(call.users_file(), f::password), "ABC");
 }
 
 TEST(Registration, UsersSysMissingIsReportedAndTheCallGoesOn) {
@@ -293,16 +296,23 @@ TEST(Registration, AShorterTextLeavesNoTailOfTheOldOne) {
   const auto after = call.users_file();
   ASSERT_EQ(after.size(), before.size());
   struct Field {
-    size_t at, size;
+    ZeroText field;
     const char* text;
-  } fields[] = {{51, 13, "ABC"}, {26, 25, "ROME"}, {64, 14, "217-555-0100"}, {118, 31, "LIKES FILES"}};
-  for (const Field& f : fields) {
-    SCOPED_TRACE(f.text);
-    std::string expected(f.text);
-    expected.resize(f.size, '\0');
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&after[40 + f.at]), f.size), expected);
+  } fields[] = {{f::password, "ABC"},
+                {f::city, "ROME"},
+                {f::business_phone, "217-555-0100"},
+                {f::user_comment, "LIKES FILES"}};
+  for (const Field& t : fields) {
+    SCOPED_TRACE(t.text);
+    std::string expected(t.text);
+    expected.resize(t.field.width, '\0');
+    EXPECT_EQ(field_chars(user_record_of(after), t.field.place()), expected);
   }
-  for (size_t i : {100u, 101u, 109u, 196u, 200u, 209u}) EXPECT_EQ(after[40 + i], before[40 + i]) << i;
+  // Bytes of fields the door carries through, the last of the host's own.
+  for (size_t i : {f::expert_mode.offset, f::protocol.offset, f::page_length.offset,
+                   f::delete_flag.offset, f::users_inf_record.place().end() - 1,
+                   f::reserved.place().end() - 1})
+    EXPECT_EQ(user_record_of(after)[i], user_record_of(before)[i]) << i;
 }
 
 // USERS.SYS that cannot take the write (a full device in its place): the

@@ -19,21 +19,21 @@ StatusView fixture_view() {
   v.city = "SPRINGFIELD, IL";
   v.logon_time = "14:05";
   v.node = 3;
-  v.word_180 = 12;
+  v.minutes_on_today = 12;
   v.sysop_flag = 'X';
   v.ansi_mode = true;
   v.today_month = 12;
   v.today_day = 12;
   v.today_year = 126;  // 2026
   v.times_on = 42;
-  v.word_186 = 7;
+  v.last_conference = 7;
   v.security = 20;
   v.minutes_left = 57;
   v.now_hour = 14;
   v.now_minute = 30;
   v.business_phone = "217-555-0100";
   v.home_phone = "217-555-0199";
-  v.expiry_day = 45688;  // 1 February 2025
+  v.registration_expires = 45688;  // 1 February 2025
   v.password = "SECRET";
   v.user_comment = "LIKES FILES";
   v.sysop_comment = "PAID UNTIL JAN";
@@ -136,7 +136,7 @@ TEST(StatusPageMain, WideFiguresAreCutAtTheRowsEnd) {
     uint16_t times_on;
     int16_t minutes_left;
     int16_t security;
-    uint16_t word_186;
+    uint16_t last_conference;
     const char* row24;
   } cases[] = {
       {"five-digit times on fills the row to its last column", 65535, 57, 20, 7,
@@ -154,7 +154,7 @@ TEST(StatusPageMain, WideFiguresAreCutAtTheRowsEnd) {
     v.times_on = c.times_on;
     v.minutes_left = c.minutes_left;
     v.security = c.security;
-    v.word_186 = c.word_186;
+    v.last_conference = c.last_conference;
     CellScreen screen;
     screen.set_window(Window{0, 0, 22, 79});
     screen.write("first work row");
@@ -201,9 +201,9 @@ TEST(StatusPages, ThreeDigitNodeOnEveryPage) {
 TEST(StatusLinesOfACall, NodeByteAbove127AndWideFiguresFromTheHostFiles) {
   testing::ConsoleCall call;
   auto pcboard = testing::fixture_pcboard_sys({});
-  pcboard[111] = 200;
+  store(pcboard, pcboard_sys::node_number, 200);
   auto users = testing::fixture_users_sys();
-  le::put_u16(std::span<uint8_t>(users).subspan(40), 107, 54321);
+  store(testing::user_record_of(users), users_sys_record::times_on, 54321);
   testing::write_file(call.dir / "PCBOARD.SYS", pcboard);
   testing::write_file(call.dir / "USERS.SYS", users);
   read_host_files(call.io, call.host);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "console_fixture.h"
 #include "door/status_lines.h"
@@ -18,9 +19,16 @@ using testing::ConsoleCall;
 struct FlagCase {
   const char* why;
   uint16_t key;
-  std::string pcboard_before;  // offsets 4..8 as text: bell, alarm, flag
+  std::string pcboard_before;  // page bell, caller alarm and sysop flag as one text
   std::string pcboard_after;   // same, after the key; also on disk
 };
+
+// The three switches from their one text: bell (2), alarm (2), flag (1).
+void put_switches(pcboard_sys::Image& image, std::string_view text) {
+  store(image, pcboard_sys::page_bell, text.substr(0, 2));
+  store(image, pcboard_sys::caller_alarm, text.substr(2, 2));
+  store(image, pcboard_sys::sysop_flag, text.substr(4, 1));
+}
 
 TEST(SysopKeys, SwitchesRewritePcboardSysAtOnce) {
   const FlagCase cases[] = {
@@ -38,9 +46,9 @@ TEST(SysopKeys, SwitchesRewritePcboardSysAtOnce) {
   for (const FlagCase& c : cases) {
     SCOPED_TRACE(c.why);
     ConsoleCall call;
-    for (int i = 0; i < 5; ++i) call.host.pcboard_sys[4 + i] = uint8_t(c.pcboard_before[i]);
+    put_switches(call.host.pcboard_sys, c.pcboard_before);
     auto expected = call.host.pcboard_sys;
-    for (int i = 0; i < 5; ++i) expected[4 + i] = uint8_t(c.pcboard_after[i]);
+    put_switches(expected, c.pcboard_after);
     show_next_status_page(call.io, call.host, call.figures, call.console);  // page 1 showing before the key
     const auto users_before = call.users_file();
 
@@ -61,13 +69,13 @@ TEST(SysopKeys, SwitchesRewritePcboardSysAtOnce) {
 
 TEST(SysopKeys, AltXThenAltNThenAltX) {
   ConsoleCall call;
-  call.host.pcboard_sys[8] = 'N';
+  store(call.host.pcboard_sys, pcboard_sys::sysop_flag, "N");
   dispatch_sysop_key(call.sysop, keys::alt_x);
-  EXPECT_EQ(call.pcboard_file()[8], 'X');
+  EXPECT_EQ(load(call.pcboard_file(), pcboard_sys::sysop_flag), "X");
   dispatch_sysop_key(call.sysop, keys::alt_n);
-  EXPECT_EQ(call.pcboard_file()[8], 'N');
+  EXPECT_EQ(load(call.pcboard_file(), pcboard_sys::sysop_flag), "N");
   dispatch_sysop_key(call.sysop, keys::alt_n);
-  EXPECT_EQ(call.pcboard_file()[8], ' ');
+  EXPECT_EQ(load(call.pcboard_file(), pcboard_sys::sysop_flag), " ");
 }
 
 TEST(SysopKeys, KeysWithoutActionDoNothing) {

@@ -9,7 +9,6 @@
 #include "door/host_files.h"
 #include "in_process.h"
 #include "platform/cell_screen.h"
-#include "records/little_endian.h"
 
 namespace valtren::testing {
 namespace {
@@ -52,7 +51,7 @@ TEST_P(BankRefusal, ShowsItsLineThenPausesAndWritesNothing) {
   bank.time_used_today = c.time_used_today;
   bank.bytes_balance = c.bytes_balance;
   bank.bytes_used_today = c.bytes_used_today;
-  le::put_i16(door.host.pcboard_sys, pcboard_offsets::daily_allowance, c.allowance);
+  store(door.host.pcboard_sys, pcboard_sys::daily_allowance, c.allowance);
   set_bytes_downloaded_today(door.host, c.downloaded_today);
   door.keys.type(c.keys);
 

@@ -156,7 +156,7 @@ TEST(StartUpPieces, TheEventTimeIsReadAsTwoNumbers) {
   } cases[] = {{"22:00", 1320}, {"04:30", 270}, {" 1: 5", 65}, {"xx:yy", 0}, {"1x:30", 90}};
   for (const Case& c : cases) {
     InProcessDoor door;
-    std::memcpy(door.host.pcboard_sys.data() + 112, c.text, 5);
+    store(door.host.pcboard_sys, pcboard_sys::event_time, c.text);
     EXPECT_EQ(event_minute_of(door.host), c.minute) << c.text;
   }
 }

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
+#include <vector>
 
 #include "door/caller_output.h"
 #include "door/display_files.h"
 #include "door/door_main.h"
 #include "door/host_files.h"
+#include "door/sysop_keys.h"
 #include "door_board.h"
 #include "in_process.h"
-#include "records/little_endian.h"
+#include "records/pcboard_sys.h"
+#include "records/users_sys.h"
 
 namespace valtren::testing {
 namespace {
@@ -35,10 +39,10 @@ struct BoardDoor : InProcessDoor {
 
 TEST(HostFiles, TheCallsFieldsComeFromPcboardSys) {
   BoardDoor d;
-  d.board.put_text(13, "2400 ");
-  d.board.put_text(25, "MARY ANN       ");
-  d.board.put_text(84, "MARY ANN SMITH");
-  d.board.pcboard[11] = '7';
+  store(d.board.pcboard, pcboard_sys::port_speed, "2400 ");
+  store(d.board.pcboard, pcboard_sys::first_name, "MARY ANN       ");
+  store(d.board.pcboard, pcboard_sys::full_name, "MARY ANN SMITH");
+  store(d.board.pcboard, pcboard_sys::graphics, "7");
   d.board.set_minutes_left(42);
   d.start();
   EXPECT_FALSE(d.io.ansi_mode) << "only Y turns colour on";
@@ -61,7 +65,7 @@ TEST(HostFiles, PortSpeedFieldIsCutAtItsBlanks) {
                {"300 9", "300"}};  // a blank 4th character is cut whatever the 5th
   for (const Case& c : cases) {
     BoardDoor d;
-    d.board.put_text(13, c.field);
+    store(d.board.pcboard, pcboard_sys::port_speed, c.field);
     d.start();
     EXPECT_EQ(d.host.call.port_speed, c.speed) << c.field;
   }
@@ -82,9 +86,9 @@ TEST(HostFiles, TheVariableBlockIsSizedInSixteenBitProducts) {
                {0, 300, 300, 90000 - 65536}, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFC + 1}};
   for (const Case& c : cases) {
     InProcessDoor door;
-    le::put_u16(door.host.users_header, 8, c.entries);
-    le::put_u16(door.host.users_header, 10, c.blocks);
-    le::put_u16(door.host.users_header, 12, c.size);
+    store(door.host.users_header, users_sys_header::entry_count, c.entries);
+    store(door.host.users_header, users_sys_header::block_count, c.blocks);
+    store(door.host.users_header, users_sys_header::block_size, c.size);
     EXPECT_EQ(variable_block_length(door.host), c.length) << c.entries << " " << c.blocks;
   }
 }
@@ -92,9 +96,15 @@ TEST(HostFiles, TheVariableBlockIsSizedInSixteenBitProducts) {
 TEST(HostFiles, RewritingTheUserRecordKeepsTodaysDownloadCountAndEverythingElse) {
   BoardDoor d;
   d.board.set_variable_block(1, 1, 3);
-  std::memcpy(d.board.record.data() + 26, "OLDTOWN\0XYZ", 11);  // an old tail after the zero
-  d.board.record[150 + 10] = 0x5A;  // inside the sysop comment, after its text
-  d.board.record[200] = 0x5B;       // a byte of no field the door writes
+  namespace f = users_sys_record;
+  const std::string old_city("OLDTOWN\0XYZ", 11);  // an old tail after the zero
+  store(d.board.record, f::city, old_city);
+  // Inside the sysop comment, after its text.
+  const std::size_t comment_tail = f::sysop_comment.offset + 11;
+  d.board.record[comment_tail] = 0x5A;
+  // A byte of no field the door writes.
+  const std::size_t foreign = f::users_inf_record.place().end() - 1;
+  d.board.record[foreign] = 0x5B;
   d.start();
   auto before = d.board.users_now();
   set_bytes_downloaded_today(d.host, 12345);  // as a withdrawal of bytes leaves it
@@ -104,16 +114,86 @@ TEST(HostFiles, RewritingTheUserRecordKeepsTodaysDownloadCountAndEverythingElse)
   rewrite_users_sys(d.io, d.figures, d.host);
   auto after = d.board.users_now();
   ASSERT_EQ(after.size(), before.size());
-  EXPECT_EQ(le::get_i32(after, 40 + 114), 12345);
-  EXPECT_EQ(le::get_i16(after, 40 + 105), 0);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.data()) + 40 + 26), "NEWTON");
-  for (int i = 26 + 6; i < 26 + 25; ++i)
-    EXPECT_EQ(after[40 + i], 0) << "the rest of a text field is cleared: " << i;
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(after.data()) + 40 + 51), "SECRET");
-  EXPECT_EQ(after[39], 1);
-  for (std::size_t i = 258; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
-  EXPECT_EQ(after[40 + 160], 0) << "no old tail stays in any text field written";
-  EXPECT_EQ(after[40 + 200], 0x5B) << "bytes the door does not interpret stay";
+  const auto record = d.board.record_now();
+  EXPECT_EQ(load(record, f::bytes_downloaded_today), 12345);
+  EXPECT_EQ(load(record, f::security_level), 0);
+  EXPECT_EQ(load(record, f::city), "NEWTON");
+  for (std::size_t i = f::city.offset + 6; i < f::city.place().end(); ++i)
+    EXPECT_EQ(record[i], 0) << "the rest of a text field is cleared: " << i;
+  EXPECT_EQ(load(record, f::password), "SECRET");
+  EXPECT_EQ(load(after, users_sys_header::written_flag), 1);
+  const std::size_t behind_record = users_sys_header::size + users_sys_record::size;
+  for (std::size_t i = behind_record; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
+  EXPECT_EQ(record[comment_tail], 0) << "no old tail stays in any text field written";
+  EXPECT_EQ(record[foreign], 0x5B) << "bytes the door does not interpret stay";
+}
+
+// Every byte of both files a pattern without a zero (so every text fills its
+// field), and bytes past the records: after the door has read them, changed
+// what a transaction, a switch key and a lock-out change, and written every
+// part back, the files differ from the host's only in those fields.
+TEST(HostFiles, ARoundTripChangesOnlyTheFieldsTheDoorChanges) {
+  namespace call = pcboard_sys;
+  namespace header = users_sys_header;
+  namespace record = users_sys_record;
+  auto pattern = [](std::span<uint8_t> bytes, unsigned seed) {
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<uint8_t>(0x21 + (seed + i * 37) % 94);
+  };
+  BoardDoor d;
+  d.connect_caller();
+  pattern(d.board.pcboard, 1);
+  store(d.board.pcboard, call::page_bell, call::off);
+  pattern(d.board.header, 2);
+  pattern(d.board.record, 3);
+  d.board.set_variable_block(3, 2, 5);
+  const DateText today = date_text_of(d.clock.local_now());
+  for (DateText* date : {&d.board.bank.date_time_stored, &d.board.bank.date_bytes_stored,
+                         &d.board.bank.date_time_used, &d.board.bank.date_bytes_used})
+    *date = today;  // nothing for the door to prepare
+  d.board.bank.time_balance = 40;
+  d.board.write();
+  const std::vector<uint8_t> tail{'T', 'A', 'I', 'L'};  // host bytes past the records
+  auto pcboard_before = d.board.pcboard_now();
+  auto users_before = d.board.users_now();
+  pcboard_before.insert(pcboard_before.end(), tail.begin(), tail.end());
+  users_before.insert(users_before.end(), tail.begin(), tail.end());
+  write_all(d.board.pcboard_path(), pcboard_before);
+  write_all(d.board.users_path(), users_before);
+
+  read_host_files(d.io, d.host);
+  parse_pcboard_sys(d.io, d.host, d.figures);
+  read_bank_record(d.io, d.host, d.figures);
+  set_host_minute_adjust(d.host, -10);
+  set_bytes_downloaded_today(d.host, 54321);
+  d.figures.bank.time_balance = 50;
+  ASSERT_TRUE(write_bank_record(d.io, d.figures, d.host));
+  ASSERT_TRUE(write_pcboard_sys(d.io, d.figures, d.host));
+  toggle_page_bell(d.sysop);
+  d.host.user.city = "NEWTON";
+  d.host.user.security_level = 0;
+  ASSERT_TRUE(rewrite_users_sys(d.io, d.figures, d.host));
+
+  auto pcboard_expected = pcboard_before;
+  store(pcboard_expected, call::minute_adjustment, -10);
+  store(pcboard_expected, call::page_bell, call::on);
+  auto users_expected = users_before;
+  store(users_expected, header::written_flag, 1);
+  const auto user_record = std::span(users_expected).subspan(header::size, record::size);
+  store(user_record, record::bytes_downloaded_today, 54321);
+  store(user_record, record::city, "NEWTON");
+  store(user_record, record::security_level, 0);
+  const auto bank = std::span(users_expected).subspan(d.board.bank_offset(), BankRecord::size);
+  store(bank, bank_fields::time_balance, 50);
+
+  const auto pcboard_after = d.board.pcboard_now();
+  const auto users_after = d.board.users_now();
+  ASSERT_EQ(pcboard_after.size(), pcboard_expected.size());
+  ASSERT_EQ(users_after.size(), users_expected.size());
+  for (std::size_t i = 0; i < pcboard_after.size(); ++i)
+    EXPECT_EQ(int{pcboard_after[i]}, int{pcboard_expected[i]}) << "PCBOARD.SYS byte " << i;
+  for (std::size_t i = 0; i < users_after.size(); ++i)
+    EXPECT_EQ(int{users_after[i]}, int{users_expected[i]}) << "USERS.SYS byte " << i;
 }
 
 TEST(HostFiles, AWriteBackThatCannotOpenItsFileIsReportedAndTheCallGoesOn) {
@@ -137,11 +217,11 @@ TEST(HostFiles, RecreatingPcboardSysWritesTheImageOrEndsTheCall) {
   BoardDoor d;
   d.start();
   fs::remove(d.board.pcboard_path());
-  d.host.pcboard_sys[8] = 'X';
+  store(d.host.pcboard_sys, pcboard_sys::sysop_flag, "X");
   rewrite_pcboard_sys(d.sysop);
   auto now = d.board.pcboard_now();
-  ASSERT_EQ(now.size(), 128u);
-  EXPECT_EQ(now[8], 'X');
+  ASSERT_EQ(now.size(), pcboard_sys::size);
+  EXPECT_EQ(load(now, pcboard_sys::sysop_flag), "X");
 
   d.host.host_dir = (d.board.dir / "gone").string() + "/";
   try {

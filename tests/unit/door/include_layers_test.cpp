@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace valtren {
@@ -36,31 +37,35 @@ const std::vector<std::pair<const char*, std::vector<std::string>>> layers = {
     {"the services, the menu, the console keys, chat, shell and registration",
      {"bank_services", "main_menu", "status_lines", "chat", "dos_shell", "registration",
       "sysop_keys"}},
-    {"the call's start and end", {"door_call", "door_main", "main"}},
+    {"the call's start and end", {"door_call", "door_main", "setup_check", "main"}},
 };
 
 using Graph = std::map<std::string, std::set<std::string>>;
 
-// The module a line `#include "door/NAME.h"` names, or empty. (Parsed by
-// hand: std::regex trips GCC 12's uninitialised-use warning in the
-// sanitizer build.)
-std::string door_include(const std::string& line) {
-  const auto after = [&line](size_t at, const std::string& word) {
-    at = line.find_first_not_of(" \t", at);
-    return at != std::string::npos && line.compare(at, word.size(), word) == 0
-               ? at + word.size()
-               : std::string::npos;
+// The module NAME of a line `#include "door/NAME.h"` (blanks allowed around
+// the '#'), or empty. Read by hand: GCC 12's <regex> trips its own
+// maybe-uninitialized warning in the sanitizer build.
+std::string door_include_of(std::string_view line) {
+  auto skip_blanks = [&] {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
   };
-  size_t at = after(0, "#");
-  if (at != std::string::npos) at = after(at, "include");
-  if (at != std::string::npos) at = after(at, "\"door/");
-  if (at == std::string::npos) return "";
-  const size_t end = line.find(".h\"", at);
-  const std::string name = end == std::string::npos ? "" : line.substr(at, end - at);
-  const bool word = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  });
-  return word ? name : "";
+  auto take = [&](std::string_view word) {
+    if (!line.starts_with(word)) return false;
+    line.remove_prefix(word.size());
+    return true;
+  };
+  skip_blanks();
+  if (!take("#")) return {};
+  skip_blanks();
+  if (!take("include")) return {};
+  skip_blanks();
+  if (!take("\"door/")) return {};
+  std::size_t n = 0;
+  while (n < line.size() && (std::isalnum(static_cast<unsigned char>(line[n])) || line[n] == '_')) ++n;
+  const std::string name(line.substr(0, n));
+  line.remove_prefix(n);
+  if (name.empty() || !take(".h\"")) return {};
+  return name;
 }
 
 // Module -> the door modules it includes, from every .h and .cpp in `dir`.
@@ -73,9 +78,10 @@ Graph include_graph(const fs::path& dir) {
     graph[module];
     std::ifstream in(path);
     std::string line;
-    while (std::getline(in, line))
-      if (const std::string included = door_include(line); !included.empty() && included != module)
-        graph[module].insert(included);
+    while (std::getline(in, line)) {
+      const std::string included = door_include_of(line);
+      if (!included.empty() && included != module) graph[module].insert(included);
+    }
   }
   return graph;
 }
@@ -167,6 +173,16 @@ TEST(DoorIncludeLayers, TheChecksFindACycleAndAnUpwardInclude) {
   EXPECT_EQ(upward_includes(up, layer_of), std::vector<std::string>{"a (0) -> b (1)"});
   const Graph down{{"b", {"a"}}, {"a", {}}};
   EXPECT_TRUE(upward_includes(down, layer_of).empty());
+  const struct {
+    const char* line;
+    const char* module;
+  } lines[] = {{"#include \"door/host_files.h\"", "host_files"},
+               {"  #  include\t\"door/call_end.h\"  // why", "call_end"},
+               {"#include \"records/users_sys.h\"", ""},
+               {"#include <door/host_files.h>", ""},
+               {"// #include \"door/host_files.h\"", ""},
+               {"#include \"door/host_files.cpp\"", ""}};
+  for (const auto& c : lines) EXPECT_EQ(door_include_of(c.line), c.module) << c.line;
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 #include "door/sysop_keys.h"
 #include "door_board.h"
 #include "in_process.h"
-#include "records/little_endian.h"
+#include "records/pcboard_sys.h"
+#include "records/users_sys.h"
 
 namespace valtren::testing {
 namespace {
@@ -118,9 +119,9 @@ struct BoardDoor : InProcessDoor {
 // Everything a transaction may change in memory.
 struct Memory {
   BankBytes bank;
-  std::array<uint8_t, 128> pcboard;
-  std::array<uint8_t, 40> header;
-  std::array<uint8_t, 218> record;
+  pcboard_sys::Image pcboard;
+  users_sys_header::Image header;
+  users_sys_record::Image record;
   int16_t minutes_adjust, last_minutes;
   int32_t last_bytes;
 };
@@ -204,7 +205,7 @@ TEST(SysopKeyWrites, PcboardSysIsRewrittenInPlaceNeverCut) {
   toggle_exit_flag(d.sysop);
   auto now = d.board.pcboard_now();
   ASSERT_EQ(now.size(), longer.size());
-  EXPECT_EQ(now[8], 'X');
+  EXPECT_EQ(load(now, pcboard_sys::sysop_flag), "X");
   EXPECT_EQ(std::string(now.end() - 4, now.end()), "TAIL");
   struct stat st_after {};
   ASSERT_EQ(stat(d.board.pcboard_path().c_str(), &st_after), 0);
@@ -234,9 +235,9 @@ TEST(SysopKeyWrites, AFailedSwitchKeepsTheOldImageAndEndsTheCall) {
     }
     EXPECT_EQ(status, 0);
     EXPECT_EQ(d.host.pcboard_sys, image);
-    EXPECT_EQ(d.console.sysop_flag, char(image[8]));
-    EXPECT_EQ(d.console.page_bell[0], char(image[4]));
-    EXPECT_EQ(d.console.caller_alarm[0], char(image[6]));
+    EXPECT_EQ(d.console.sysop_flag, load(image, pcboard_sys::sysop_flag)[0]);
+    EXPECT_EQ(d.console.page_bell[0], load(image, pcboard_sys::page_bell)[0]);
+    EXPECT_EQ(d.console.caller_alarm[0], load(image, pcboard_sys::caller_alarm)[0]);
     EXPECT_EQ(d.board.pcboard_now(), file);
     ASSERT_EQ(d.io.sysop_notices.size(), 1u);
     EXPECT_EQ(d.io.sysop_notices[0], "Sysop-> " + d.host.host_dir +
