@@ -57,7 +57,7 @@ int main() {
   // same load on a shared machine; the figure is the median of the pairs'
   // ratios.
   std::vector<double> with, without, ratios;
-  for (int i = 0; i < 41; ++i) {
+  for (int i = 0; i < 101; ++i) {
     double a, b;
     if (i % 2 == 0) {
       a = start_to_menu(board, true);

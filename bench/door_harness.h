@@ -178,16 +178,18 @@ private:
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
     if (left <= 0 || poll(fds, console_ >= 0 ? 2 : 1, left) <= 0) return false;
     char buffer[65536];
+    // The caller's side first: what the console shows must not delay what
+    // the caller is timed by.
+    if (fds[0].revents & (POLLIN | POLLHUP)) {
+      ssize_t n = read(caller_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      seen_.append(buffer, static_cast<size_t>(n));
+    }
     if (console_ >= 0 && (fds[1].revents & POLLIN)) {
       if (read(console_, buffer, sizeof buffer) < 0) {
         close(console_);
         console_ = -1;
       }
-    }
-    if (fds[0].revents & (POLLIN | POLLHUP)) {
-      ssize_t n = read(caller_, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      seen_.append(buffer, static_cast<size_t>(n));
     }
     return true;
   }
