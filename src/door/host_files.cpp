@@ -18,6 +18,7 @@
 #include "door/host_images.h"
 #include "door/host_writes.h"
 #include "door/local_screen.h"
+#include "door/transaction_log.h"
 #include "platform/clock.h"
 #include "platform/open_file.h"
 #include "records/little_endian.h"
@@ -140,6 +141,7 @@ void report_write_failures(CallDevices& io, CallFigures& figures, const HostImag
   for (const WriteFailure& failure : outcome.failures) {
     if (failure.at_open && failure.error == ENOENT) {
       if (failure.path == pcboard_sys_path(host)) {
+        log_notice(io, failure_text(failure));
         new_line(io, figures);
         sayf(io, "Couldn't Open [%s] File", failure.path.c_str());
         new_line(io, figures);
@@ -242,6 +244,7 @@ void read_bank_record(CallDevices& io, HostImages& host, CallFigures& figures) {
       figures.bank = load_bank_record(bytes);
   }
   if (missing) {
+    log_ending(io, "no bank record in " + users + " (TPA not installed)");
     say(io, "@X0FNotify Sysop That TPA is not installed");
     new_line(io, figures);
     new_line(io, figures);

@@ -12,6 +12,7 @@
 #include "door/host_images.h"
 #include "door/status_lines.h"
 #include "door/status_view.h"
+#include "door/transaction_log.h"
 #include "records/text_to_number.h"
 
 namespace valtren {
@@ -53,6 +54,21 @@ void take_text(CallDevices& io, CallFigures& figures, std::string& field, int ma
 void take_level(CallDevices& io, CallFigures& figures, int16_t& field) {
   const std::string answer = read_line(io, figures, 3);
   if (!answer.empty()) field = static_cast<int16_t>(text_to_number(answer));
+}
+
+// The fields the registration changed, for the log. The password is a
+// secret: only that it changed, never what it is nor how long.
+std::string registration_changes(const UserFields& before, const UserFields& after) {
+  std::string changes;
+  if (before.password != after.password) changes = "password changed";
+  add_change(changes, "city", before.city, after.city);
+  add_change(changes, "business phone", before.business_phone, after.business_phone);
+  add_change(changes, "home phone", before.home_phone, after.home_phone);
+  add_change(changes, "user comment", before.user_comment, after.user_comment);
+  add_change(changes, "sysop comment", before.sysop_comment, after.sysop_comment);
+  add_change(changes, "security level", before.security_level, after.security_level);
+  add_change(changes, "expired security level", before.expired_security, after.expired_security);
+  return changes.empty() ? "no field changed" : changes;
 }
 
 }  // namespace
@@ -103,9 +119,13 @@ void online_registration(CallDevices& io, HostImages& host, CallFigures& figures
   ask_level(io, figures, "@X0F   Exp. Reg. Security Level? ", "@X0C(%-3d)", user.expired_security);
   take_level(io, figures, user.expired_security);
 
+  LoggedChange change(io, "sysop-registration", std::nullopt, std::nullopt,
+                      registration_changes(before, user));
   if (rewrite_users_sys(io, figures, host)) {
+    change.done();
     clear_screen(io);
   } else {
+    change.failed();
     // Nothing was kept: the working values go back to what the file holds,
     // and the screens keep the failure in view.
     user = before;
