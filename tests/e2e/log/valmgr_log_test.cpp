@@ -13,6 +13,7 @@
 #include "manager_pane.h"
 #include "records/config_record.h"
 #include "sample_board.h"
+#include "syscall_kill.h"
 #include "users_board.h"
 
 namespace valtren {
@@ -30,10 +31,10 @@ constexpr const char* menu_exit = ManagerPane::menu_exit;
 
 // valmgr with its options, in the door directory of `board`.
 bool start_valmgr(ProgramPane& pane, const SampleBoard& board,
-                  std::vector<std::string> options = {}) {
+                  std::vector<std::string> options = {}, std::string wrapper = {}) {
   std::vector<std::string> command = {VALTREN_BIN_DIR "/src/manager/valmgr"};
   command.insert(command.end(), options.begin(), options.end());
-  return pane.start({.command = command, .cwd = board.dir / "door"});
+  return pane.start({.command = command, .cwd = board.dir / "door", .wrapper = wrapper});
 }
 
 // User k's name and bank record as USERS.INF holds them.
@@ -123,6 +124,73 @@ TEST(ValmgrLog, RecordsPassedThroughAreNotLoggedAndAnUnchangedSaveSaysSo) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0]["action"], "config-save");
   EXPECT_EQ(lines[0]["detail"], "no row changed");
+}
+
+// The record on screen is written back over whatever the file holds by
+// then (the host may have copied a call's changes into it meanwhile): the
+// line compares with the file, so such an overwrite shows in the log.
+TEST(ValmgrLog, ARecordChangedBehindTheScreenShowsWhatTheWriteUndid) {
+  if (!ProgramPane::available()) GTEST_SKIP() << "tmux is not installed";
+  SampleBoard board;
+  const InfUser first = inf_user(board, 0);
+  ProgramPane pane("valmgr");
+  ASSERT_TRUE(start_valmgr(pane, board));
+  ASSERT_TRUE(pane.wait_for(menu_exit)) << pane.capture();
+  pane.keys({"u"});
+  ASSERT_TRUE(pane.wait_for("Record Number: 1     of")) << pane.capture();
+  auto inf = file_bytes(board.inf());
+  const int16_t changed = static_cast<int16_t>(first.bank.time_balance + 7);
+  store(std::span(inf).subspan(testing::door_bank_offset(inf, 0)), bank_fields::time_balance,
+        changed);
+  testing::write_file(board.inf(), inf);
+  pane.keys({"NPage"});
+  ASSERT_TRUE(pane.wait_for("Record Number: 2     of")) << pane.capture();
+  pane.keys({"Escape"});
+  ASSERT_TRUE(pane.wait_for(menu_exit)) << pane.capture();
+  pane.keys({"e"});
+  ASSERT_EQ(pane.wait_for_exit(), 0) << pane.capture();
+  const std::vector<LogLine> lines = read_log(board.dir / "door" / "VALTREN.LOG");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["action"], "user-edit");
+  EXPECT_EQ(lines[0]["detail"], "record 1: time_balance " + std::to_string(changed) + ">" +
+                                    std::to_string(first.bank.time_balance));
+}
+
+// A write the disk refuses: the line says what was not written and why,
+// and the account as the file still holds it.
+TEST(ValmgrLog, AFailedWriteBackIsLoggedWithItsReason) {
+  if (!ProgramPane::available()) GTEST_SKIP() << "tmux is not installed";
+  const std::string strace = testing::strace_program();
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  SampleBoard board;
+  const InfUser first = inf_user(board, 0);
+  ProgramPane pane("valmgr");
+  ASSERT_TRUE(start_valmgr(pane, board, {},
+                           testing::strace_command(strace, {"-qq", "-o", "/dev/null", "-e",
+                                                            "inject=pwrite64:error=ENOSPC:when=1"})));
+  ASSERT_TRUE(pane.wait_for(menu_exit)) << pane.capture();
+  pane.keys({"u"});
+  ASSERT_TRUE(pane.wait_for("Record Number: 1     of")) << pane.capture();
+  pane.keys({"Tab", "Tab", "Tab", "Tab", "DC", "DC", "DC", "DC", "DC", "-", "7", "7", "NPage"});
+  ASSERT_TRUE(pane.wait_for("Press any key to return to the record")) << pane.capture();
+  pane.keys({"Enter"});
+  ASSERT_TRUE(pane.wait_gone("Press any key")) << pane.capture();
+  pane.keys({"Escape"});
+  ASSERT_TRUE(pane.wait_for(menu_exit)) << pane.capture();
+  pane.keys({"e"});
+  ASSERT_EQ(pane.wait_for_exit(), 0) << pane.capture();
+  const std::vector<LogLine> lines = read_log(board.dir / "door" / "VALTREN.LOG");
+  ASSERT_EQ(lines.size(), 2u);
+  const std::string balance = std::to_string(first.bank.time_balance);
+  EXPECT_EQ(lines[0]["action"], "user-edit");
+  EXPECT_EQ(lines[0]["status"], "failed");
+  EXPECT_EQ(lines[0]["minutes"], balance + ">" + balance);
+  EXPECT_EQ(lines[0]["detail"],
+            "record 1: not written: time_balance " + balance + ">-77; Cannot write the bank record of " +
+                first.name + " (record 1) to USERS.INF; " + board.inf().string() +
+                ": writing: No space left on device; USERS.INF is as it was; the record stays on "
+                "screen as it is");
+  EXPECT_EQ(lines[1]["action"], "config-save");
 }
 
 TEST(ValmgrLog, NoneKeepsNoLog) {
