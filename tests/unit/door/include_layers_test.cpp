@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace valtren {
@@ -41,9 +42,34 @@ const std::vector<std::pair<const char*, std::vector<std::string>>> layers = {
 
 using Graph = std::map<std::string, std::set<std::string>>;
 
+// The module NAME of a line `#include "door/NAME.h"` (blanks allowed around
+// the '#'), or empty. Read by hand: GCC 12's <regex> trips its own
+// maybe-uninitialized warning in the sanitizer build.
+std::string door_include_of(std::string_view line) {
+  auto skip_blanks = [&] {
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  };
+  auto take = [&](std::string_view word) {
+    if (!line.starts_with(word)) return false;
+    line.remove_prefix(word.size());
+    return true;
+  };
+  skip_blanks();
+  if (!take("#")) return {};
+  skip_blanks();
+  if (!take("include")) return {};
+  skip_blanks();
+  if (!take("\"door/")) return {};
+  std::size_t n = 0;
+  while (n < line.size() && (std::isalnum(static_cast<unsigned char>(line[n])) || line[n] == '_')) ++n;
+  const std::string name(line.substr(0, n));
+  line.remove_prefix(n);
+  if (name.empty() || !take(".h\"")) return {};
+  return name;
+}
+
 // Module -> the door modules it includes, from every .h and .cpp in `dir`.
 Graph include_graph(const fs::path& dir) {
-  static const std::regex door_include(R"re(^\s*#\s*include\s*"door/([A-Za-z0-9_]+)\.h")re");
   Graph graph;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
     const fs::path& path = entry.path();
@@ -52,10 +78,10 @@ Graph include_graph(const fs::path& dir) {
     graph[module];
     std::ifstream in(path);
     std::string line;
-    std::smatch match;
-    while (std::getline(in, line))
-      if (std::regex_search(line, match, door_include) && match[1] != module)
-        graph[module].insert(match[1]);
+    while (std::getline(in, line)) {
+      const std::string included = door_include_of(line);
+      if (!included.empty() && included != module) graph[module].insert(included);
+    }
   }
   return graph;
 }
@@ -147,6 +173,16 @@ TEST(DoorIncludeLayers, TheChecksFindACycleAndAnUpwardInclude) {
   EXPECT_EQ(upward_includes(up, layer_of), std::vector<std::string>{"a (0) -> b (1)"});
   const Graph down{{"b", {"a"}}, {"a", {}}};
   EXPECT_TRUE(upward_includes(down, layer_of).empty());
+  const struct {
+    const char* line;
+    const char* module;
+  } lines[] = {{"#include \"door/host_files.h\"", "host_files"},
+               {"  #  include\t\"door/call_end.h\"  // why", "call_end"},
+               {"#include \"records/users_sys.h\"", ""},
+               {"#include <door/host_files.h>", ""},
+               {"// #include \"door/host_files.h\"", ""},
+               {"#include \"door/host_files.cpp\"", ""}};
+  for (const auto& c : lines) EXPECT_EQ(door_include_of(c.line), c.module) << c.line;
 }
 
 }  // namespace
