@@ -56,21 +56,6 @@ void take_level(CallDevices& io, CallFigures& figures, int16_t& field) {
   if (!answer.empty()) field = static_cast<int16_t>(text_to_number(answer));
 }
 
-// The fields the registration changed, for the log. The password is a
-// secret: only that it changed, never what it is nor how long.
-std::string registration_changes(const UserFields& before, const UserFields& after) {
-  std::string changes;
-  if (before.password != after.password) changes = "password changed";
-  add_change(changes, "city", before.city, after.city);
-  add_change(changes, "business phone", before.business_phone, after.business_phone);
-  add_change(changes, "home phone", before.home_phone, after.home_phone);
-  add_change(changes, "user comment", before.user_comment, after.user_comment);
-  add_change(changes, "sysop comment", before.sysop_comment, after.sysop_comment);
-  add_change(changes, "security level", before.security_level, after.security_level);
-  add_change(changes, "expired security level", before.expired_security, after.expired_security);
-  return changes.empty() ? "no field changed" : changes;
-}
-
 }  // namespace
 
 void online_registration(CallDevices& io, HostImages& host, CallFigures& figures,

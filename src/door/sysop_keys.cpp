@@ -19,9 +19,7 @@
 #include "door/local_screen.h"
 #include "door/registration.h"
 #include "door/status_lines.h"
-#include "door/time_limit.h"
 #include "door/transaction_log.h"
-#include "platform/clock.h"
 #include "platform/keys.h"
 
 namespace valtren {
@@ -64,9 +62,6 @@ constexpr SysopKeyTable make_table(SysopAction f10_action) {
 constexpr SysopKeyTable normal_table = make_table(start_chat);
 constexpr SysopKeyTable chat_table = make_table(stop_chat);
 
-// The sysop flag as the log names it.
-std::string flag_name(char flag) { return flag == ' ' ? "blank" : std::string(1, flag); }
-
 // Alt-X and Alt-N share the one flag: setting one clears the other.
 int toggle_sysop_flag(SysopConsole& c, char flag) {
   take_console_values(c.console, c.host);
@@ -77,7 +72,7 @@ int toggle_sysop_flag(SysopConsole& c, char flag) {
   c.host.pcboard_sys[8] = static_cast<uint8_t>(working);
   draw_status_lines(c);
   LoggedChange change(c.io, "sysop-flag", std::nullopt, std::nullopt,
-                      "sysop flag " + flag_name(was) + ">" + flag_name(working));
+                      sysop_flag_change(was, working));
   rewrite_pcboard_sys(c, before);
   change.done();
   return 0;
@@ -96,20 +91,6 @@ int toggle_switch(SysopConsole& c, std::array<char, 2>& working, int offset, con
   change.done();
   draw_status_lines(c);
   return 0;
-}
-
-// A time key's line: the minutes it moved and the minutes left after.
-void log_time_key(SysopConsole& c, int moved, int16_t left_before) {
-  log_change(c.io, "sysop-time", moved,
-             "minutes left " + std::to_string(left_before) + ">" +
-                 std::to_string(minutes_left_at(c.figures, c.io.clock.now())));
-}
-
-void log_security_key(SysopConsole& c, int16_t before) {
-  const int16_t after = c.host.user.security_level;
-  log_change(c.io, "sysop-security", after - before,
-             "security level " + std::to_string(before) + ">" + std::to_string(after) +
-                 " (USERS.SYS gets it with a lock-out or a registration)");
 }
 
 }  // namespace
@@ -171,7 +152,7 @@ int take_time(SysopConsole& sysop) {
   if (left >= 10) taken = 5;
   else if (left >= 7) taken = left - 5;
   sysop.figures.minutes_adjust = static_cast<int16_t>(sysop.figures.minutes_adjust - taken);
-  log_time_key(sysop, -taken, static_cast<int16_t>(left));
+  log_time_key(sysop.io, sysop.figures, -taken, static_cast<int16_t>(left));
   check_time_limit(sysop);
   draw_status_lines(sysop);
   return 0;
@@ -180,7 +161,7 @@ int take_time(SysopConsole& sysop) {
 int give_time(SysopConsole& sysop) {
   if (sysop.figures.minutes_left < 995) {
     sysop.figures.minutes_adjust = static_cast<int16_t>(sysop.figures.minutes_adjust + 5);
-    log_time_key(sysop, 5, sysop.figures.minutes_left);
+    log_time_key(sysop.io, sysop.figures, 5, sysop.figures.minutes_left);
   }
   check_time_limit(sysop);
   draw_status_lines(sysop);
@@ -194,7 +175,7 @@ int lower_security(SysopConsole& sysop) {
   int lowered = level - (level > 9 ? 5 : 1);
   if (lowered == -1) lowered = 0;
   level = static_cast<int16_t>(lowered);
-  if (level != before) log_security_key(sysop, before);
+  if (level != before) log_security_key(sysop.io, before, level);
   draw_status_lines(sysop);
   return 0;
 }
@@ -203,7 +184,7 @@ int raise_security(SysopConsole& sysop) {
   int16_t& level = sysop.host.user.security_level;
   if (level >= 995) return 0;
   ++level;
-  log_security_key(sysop, static_cast<int16_t>(level - 1));
+  log_security_key(sysop.io, static_cast<int16_t>(level - 1), level);
   draw_status_lines(sysop);
   return 0;
 }

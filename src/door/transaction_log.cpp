@@ -8,6 +8,7 @@
 #include "door/call_devices.h"
 #include "door/call_figures.h"
 #include "door/host_images.h"
+#include "door/time_limit.h"
 #include "platform/append_log.h"
 #include "platform/cell_screen.h"
 #include "platform/clock.h"
@@ -44,6 +45,21 @@ std::string joined(const std::string& first, const std::vector<std::string>& mor
 }
 
 TransactionLog* log_of(CallDevices& io) { return io.log; }
+
+// "field before>after" added to a list of changes when the two differ;
+// texts are quoted.
+void add_change(std::string& changes, std::string_view field, int64_t before, int64_t after) {
+  if (before == after) return;
+  if (!changes.empty()) changes += ", ";
+  changes += std::string(field) + " " + std::to_string(before) + ">" + std::to_string(after);
+}
+
+void add_change(std::string& changes, std::string_view field, const std::string& before,
+                const std::string& after) {
+  if (before == after) return;
+  if (!changes.empty()) changes += ", ";
+  changes += std::string(field) + " \"" + before + "\">\"" + after + "\"";
+}
 
 LogEntry entry_of(std::string_view action, std::optional<int64_t> amount, std::string status,
                   std::string detail) {
@@ -155,17 +171,34 @@ void log_change(CallDevices& io, std::string_view action, std::optional<int64_t>
   log->write(std::move(e));
 }
 
-void add_change(std::string& changes, std::string_view field, int64_t before, int64_t after) {
-  if (before == after) return;
-  if (!changes.empty()) changes += ", ";
-  changes += std::string(field) + " " + std::to_string(before) + ">" + std::to_string(after);
+void log_time_key(CallDevices& io, const CallFigures& figures, int moved, int16_t left_before) {
+  log_change(io, "sysop-time", moved,
+             "minutes left " + std::to_string(left_before) + ">" +
+                 std::to_string(minutes_left_at(figures, io.clock.now())));
 }
 
-void add_change(std::string& changes, std::string_view field, const std::string& before,
-                const std::string& after) {
-  if (before == after) return;
-  if (!changes.empty()) changes += ", ";
-  changes += std::string(field) + " \"" + before + "\">\"" + after + "\"";
+void log_security_key(CallDevices& io, int16_t before, int16_t after) {
+  log_change(io, "sysop-security", after - before,
+             "security level " + std::to_string(before) + ">" + std::to_string(after) +
+                 " (USERS.SYS gets it with a lock-out or a registration)");
+}
+
+std::string sysop_flag_change(char before, char after) {
+  auto name = [](char flag) { return flag == ' ' ? std::string("blank") : std::string(1, flag); };
+  return "sysop flag " + name(before) + ">" + name(after);
+}
+
+std::string registration_changes(const UserFields& before, const UserFields& after) {
+  std::string changes;
+  if (before.password != after.password) changes = "password changed";
+  add_change(changes, "city", before.city, after.city);
+  add_change(changes, "business phone", before.business_phone, after.business_phone);
+  add_change(changes, "home phone", before.home_phone, after.home_phone);
+  add_change(changes, "user comment", before.user_comment, after.user_comment);
+  add_change(changes, "sysop comment", before.sysop_comment, after.sysop_comment);
+  add_change(changes, "security level", before.security_level, after.security_level);
+  add_change(changes, "expired security level", before.expired_security, after.expired_security);
+  return changes.empty() ? "no field changed" : changes;
 }
 
 std::string plain_prompt_text(std::string_view line) {

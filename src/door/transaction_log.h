@@ -21,6 +21,7 @@ class LoggedChange;
 struct CallDevices;
 struct CallFigures;
 struct HostImages;
+struct UserFields;
 
 class TransactionLog {
 public:
@@ -75,11 +76,16 @@ void log_refusal(CallDevices& io, std::string_view action, std::optional<int64_t
 void log_change(CallDevices& io, std::string_view action, std::optional<int64_t> amount,
                 std::string_view detail);
 
-// "field before>after" added to a list of changes when the two differ;
-// texts are quoted.
-void add_change(std::string& changes, std::string_view field, int64_t before, int64_t after);
-void add_change(std::string& changes, std::string_view field, const std::string& before,
-                const std::string& after);
+// The sysop's keys: the minutes a time key moved and the minutes left
+// before and now; a security key's level before and after (neither is
+// written to a file until a lock-out or a registration).
+void log_time_key(CallDevices& io, const CallFigures& figures, int moved, int16_t left_before);
+void log_security_key(CallDevices& io, int16_t before, int16_t after);
+// "sysop flag blank>X".
+std::string sysop_flag_change(char before, char after);
+// The fields a registration changed. The password is a secret: only that
+// it changed, never what it is nor how long.
+std::string registration_changes(const UserFields& before, const UserFields& after);
 // A prompt line as a log detail: its colour codes taken out.
 std::string plain_prompt_text(std::string_view line);
 // Why the bank refused, for a refusal's prompt line: the reason in plain

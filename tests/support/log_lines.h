@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,21 @@ struct LogLine {
   }
 };
 
+// "2026-12-12T23:40:05+01:00": digits where the form has them. (Checked by
+// hand: GCC 12's <regex> warns itself out of the sanitizer build.)
+inline bool log_time_form(const std::string& time) {
+  const std::string form = "dddd-dd-ddTdd:dd:dd+dd:dd";
+  if (time.size() != form.size()) return false;
+  for (std::size_t i = 0; i < form.size(); ++i) {
+    const char c = time[i];
+    const bool ok = form[i] == 'd' ? (c >= '0' && c <= '9')
+                    : form[i] == '+' ? (c == '+' || c == '-')
+                                     : c == form[i];
+    if (!ok) return false;
+  }
+  return true;
+}
+
 inline LogLine parse_log_line(const std::string& text) {
   LogLine line;
   line.text = text;
@@ -40,8 +54,7 @@ inline LogLine parse_log_line(const std::string& text) {
     if (tab == std::string::npos) break;
     start = tab + 1;
   }
-  static const std::regex time_form(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
-  bool whole = parts.size() == log_keys.size() + 1 && std::regex_match(parts[0], time_form);
+  bool whole = parts.size() == log_keys.size() + 1 && log_time_form(parts[0]);
   line.time = parts[0];
   for (std::size_t i = 1; i < parts.size(); ++i) {
     std::size_t eq = parts[i].find('=');

@@ -76,6 +76,11 @@ TEST(LogLine, TheTimeCarriesItsOffset) {
     EXPECT_EQ(log_time_text(moment(2026, 12, 12, 23, 40, 5, c.offset)), c.text);
   }
   EXPECT_EQ(log_time_text(moment(1999, 1, 1, 0, 0, 0, 0)), "1999-01-01T00:00:00+00:00");
+  // The tests' reader of the form sees what it must.
+  EXPECT_TRUE(testing::log_time_form("2026-12-12T23:40:05-03:30"));
+  for (const char* bad : {"2026-12-12 23:40:05+01:00", "2026-12-12T23:40:05+0100",
+                          "2026-12-12T23:40:05Z", "2026-12-1xT23:40:05+01:00", ""})
+    EXPECT_FALSE(testing::log_time_form(bad)) << bad;
   EXPECT_EQ(log_time_text(moment(2038, 1, 19, 3, 14, 8, 0)), "2038-01-19T03:14:08+00:00");
 }
 
