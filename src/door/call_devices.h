@@ -17,6 +17,7 @@ class CellScreen;
 class LocalKeyboard;
 class Clock;
 class Terminal;
+class TransactionLog;
 
 // How open_port reaches the caller's line: from the port digit and the
 // 5-character opening-rate field of PCBOARD.SYS (port_digit, port_speed).
@@ -103,6 +104,8 @@ struct CallDevices {
   // function keys are dropped).
   const MacroSource* macros = nullptr;
   FunctionKeys* function_keys = nullptr;
+  // The call's lines in the transaction log (null: none are kept).
+  TransactionLog* log = nullptr;
 };
 
 }  // namespace valtren

@@ -15,6 +15,7 @@
 #include "door/door_port.h"
 #include "door/local_screen.h"
 #include "door/time_limit.h"
+#include "door/transaction_log.h"
 #include "platform/caller_link.h"
 #include "platform/cell_screen.h"
 #include "platform/clock.h"
@@ -33,6 +34,7 @@ constexpr size_t backed_up_bytes = 4096;
 // The steps of return_to_host, without the guards a line end runs: the
 // call ends whatever the time or the line says now.
 [[noreturn]] void end_by_signal(CallDevices& io, int sig) {
+  log_ending(io, std::string("ended by ") + end_signal_name(sig));
   local_notice(io, std::string("Call ended by ") + end_signal_name(sig) + "\r\n");
   local_write(io, "\x1b[0m");
   for (int i = 0; i < 2; ++i) {
@@ -82,6 +84,7 @@ void check_time_limit(CallDevices& io, CallFigures& figures) {
   figures.minutes_left = minutes_left_at(figures, now);
   if (figures.minutes_left >= 0) return;
   figures.time_expired = true;
+  log_ending(io, "the time limit was reached");
   say(io, "@X0F\n\nTime Limit Exceeded!!\n\r");
   new_line(io, figures);
   new_line(io, figures);
@@ -97,6 +100,7 @@ void check_carrier(CallDevices& io, CallFigures& figures) {
 }
 
 void end_as_carrier_loss(CallDevices& io, CallFigures& figures) {
+  log_ending(io, "carrier lost");
   local_notice(io, "Carrier Lost...\r\n");
   refresh_local(io, figures);
   io.clock.sleep_ms(2000);
