@@ -34,7 +34,10 @@ bool start_valmgr(ProgramPane& pane, const SampleBoard& board,
                   std::vector<std::string> options = {}, std::string wrapper = {}) {
   std::vector<std::string> command = {VALTREN_BIN_DIR "/src/manager/valmgr"};
   command.insert(command.end(), options.begin(), options.end());
-  return pane.start({.command = command, .cwd = board.dir / "door", .wrapper = wrapper});
+  return pane.start({.command = command,
+                     .cwd = board.dir / "door",
+                     .environment = {"VALTREN_DRIVES=" + board.drive_list()},
+                     .wrapper = wrapper});
 }
 
 // User k's name and bank record as USERS.INF holds them.
