@@ -18,6 +18,7 @@
 
 #include "manager/name_search.h"
 #include "manager/users_screen.h"
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "records/bank_record.h"
 #include "records/pcbndx.h"
@@ -184,6 +185,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("sample board of %ld users made in %.0f ms\n", users, ms_since(start));
+  // The board's files name their directory C:\HOST\, with C: the board.
+  DriveMap drives;
+  drives.set('C', dir);
+  set_drive_map(drives);
   bench_lookups(dir / "host");
   bench_screen(dir, users);
   fs::remove_all(dir);

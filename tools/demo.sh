@@ -22,6 +22,13 @@ if [ ! -x "$sample" ]; then
   exit 1
 fi
 
+# Each board's files name its host directory C:\HOST\, the way a DOS board
+# does; the drive map makes C: the board's directory, for the door and the
+# manager alike.
+drives1="C=$demo_dir"
+drives2="C=$demo_dir/node2"
+host_dos='C:\HOST\'
+
 # Fresh each time: only the parts this script lays out are replaced.
 rm -rf "$demo_dir/host" "$demo_dir/door" "$demo_dir/node2"
 "$sample" "$demo_dir" --users 250 --text-dir "$source_dir/data/sample"
@@ -35,7 +42,7 @@ echo "Node 2 (remote caller): host files $demo_dir/node2/host/"
 echo "                        bank door  $demo_dir/node2/door/"
 echo
 echo "The sysop's manager (paths, users, limits):"
-echo "  cd $demo_dir/door && $manager"
+echo "  cd $demo_dir/door && VALTREN_DRIVES=$drives1 $manager"
 echo
 
 if [ ! -x "$door" ]; then
@@ -45,8 +52,8 @@ fi
 
 if [ ! -t 0 ] || [ ! -t 1 ]; then
   echo "No terminal here, so nothing is started. Run the door yourself:"
-  echo "  cd $demo_dir/door && $door ../host/ YES"
-  echo "  cd $demo_dir/node2/door && $door $demo_dir/node2/host/ NO --listen 127.0.0.1:2323 --console none"
+  echo "  cd $demo_dir/door && VALTREN_DRIVES=$drives1 $door '$host_dos' YES"
+  echo "  cd $demo_dir/node2/door && VALTREN_DRIVES=$drives2 $door '$host_dos' NO --listen 127.0.0.1:2323 --console none"
   exit 0
 fi
 
@@ -72,8 +79,8 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
 node2_log=$demo_dir/node2/node2.log
-(cd "$demo_dir/node2/door" &&
-  exec "$door" "$demo_dir/node2/host/" NO --listen "127.0.0.1:$port" --console none) \
+(cd "$demo_dir/node2/door" && export VALTREN_DRIVES="$drives2" &&
+  exec "$door" "$host_dos" NO --listen "127.0.0.1:$port" --console none) \
   </dev/null >"$node2_log" 2>&1 &
 node2_pid=$!
 
@@ -84,7 +91,7 @@ echo
 
 read -r -p "Press Enter to start the door for the local caller (Q quits, G says goodbye)... " _ || true
 status=0
-(cd "$demo_dir/door" && "$door" ../host/ YES) || status=$?
+(cd "$demo_dir/door" && VALTREN_DRIVES="$drives1" "$door" "$host_dos" YES) || status=$?
 echo
 echo "The door returned to the host with status $status."
 if kill -0 "$node2_pid" 2>/dev/null; then

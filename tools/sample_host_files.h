@@ -270,8 +270,8 @@ inline IndexFiles make_index_files(const std::vector<std::string>& names) {
 inline constexpr int pcboard_dat_lines = 180;
 
 // Lines the bank reads are 28 (index directory, joined to "PCBNDX." as
-// written, so it ends in "/"), 29 (USERS) and 180 (USERS.INF); the first
-// few are the host's usual opening lines, the rest stay empty.
+// written, so it ends in its separator), 29 (USERS) and 180 (USERS.INF);
+// the first few are the host's usual opening lines, the rest stay empty.
 inline std::string make_pcboard_dat(const std::string& host_dir) {
   std::vector<std::string> lines(pcboard_dat_lines + 1);
   lines[1] = "*** PCBoard Version 14.5 data file ***";

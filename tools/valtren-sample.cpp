@@ -9,7 +9,12 @@
 // What it writes, and the choices the door, the manager and their tests
 // rely on (field names are those of the tables in src/records):
 //
-// DIR/host/  (absolute paths below are DIR made absolute, ending in "/")
+// The host's files name their directory the way a DOS board does, as
+// C:\HOST\ with the drive C: standing for DIR (VALTREN_DRIVES=C=DIR, or
+// --drive C=DIR): that fits the manager's 32-place path field wherever DIR
+// is, and the file layer finds HOST as host.
+//
+// DIR/host/
 //   PCBOARD.SYS  blank pre-filled as the host does: display on, printer,
 //       page bell off, caller alarm on, no sysop flag, error corrected only
 //       for --remote, graphics 'Y', node chat 'A', port speed "38400",
@@ -39,17 +44,17 @@
 //       letter (up to "A" in A, from "Z" on in Z). Record numbers are
 //       unsigned 16-bit; users past record 65535 cannot be indexed and are
 //       left out of the index (counted on stderr).
-//   PCBOARD.DAT  180 lines, CR LF; line 28 = DIR/host/ (the index
-//       directory, ending in "/" because the manager joins "PCBNDX." to it
-//       as written), line 29 = DIR/host/USERS, line 180 = DIR/host/USERS.INF.
+//   PCBOARD.DAT  180 lines, CR LF; line 28 = C:\HOST\ (the index
+//       directory, ending in "\" because the manager joins "PCBNDX." to it
+//       as written), line 29 = C:\HOST\USERS, line 180 = C:\HOST\USERS.INF.
 // DIR/door/  the bank's working directory
 //   VALTREN.CFG  3409 bytes; rows 0-7 configure levels 10, 20, 30, 50, 100,
 //       110, 5 (bytes only) and 6 (minutes only); level 15 is left out on
-//       purpose. pcboard_dir is DIR/host/ as an absolute Linux path with a
-//       trailing "/": it works as written through the file layer with no
-//       drive map, so "cd DIR/door && valmgr" finds PCBOARD.DAT at once.
+//       purpose. pcboard_dir is C:\HOST\, so "cd DIR/door &&
+//       VALTREN_DRIVES=C=DIR valmgr" finds PCBOARD.DAT at once.
 //   VALTEXT, WELCOME(G), LOCKOUT(G), LVLMIS(G), EVENT(G): copied from the
-//       sample texts of the source tree (or --text-dir).
+//       sample texts of the source tree, or of share/valtren for an
+//       installed copy (or --text-dir).
 //
 // The caller is DANA SCHAEFER, security level 20, record 3 (or the last
 // record of a smaller board); record 1 is the sysop. Everything else comes
@@ -106,9 +111,17 @@ struct Options {
   fs::path text_dir;
 };
 
-// The sample texts live in the source tree (not found through __FILE__,
+// An installed copy takes the sample texts from its share directory, found
+// from where it runs so that any prefix or DESTDIR works; the copy in the
+// build tree takes them from the source tree (not found through __FILE__,
 // which a compiler cache with a base directory makes relative).
-fs::path default_text_dir() { return fs::path(VALTREN_SOURCE_DIR) / "data" / "sample"; }
+fs::path default_text_dir() {
+  std::error_code ec;
+  const fs::path program_dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  if (!ec && !fs::equivalent(program_dir, VALTREN_TOOLS_BUILD_DIR, ec))
+    return (program_dir / VALTREN_SAMPLE_TEXTS_FROM_BIN).lexically_normal();
+  return fs::path(VALTREN_SOURCE_DIR) / "data" / "sample";
+}
 
 bool parse_number(std::string_view text, long& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -244,17 +257,6 @@ Bytes old_config_bytes(const ConfigRecord& c) {
   return b;
 }
 
-// The host's limits on the paths the manager reads back.
-void warn_about_lengths(const std::string& host_dir) {
-  if (host_dir.size() > 31)
-    std::fprintf(stderr,
-                 "valtren-sample: note: %s is %zu characters; PCBOARD.DAT line 28 holds 31 "
-                 "and the manager's path field shows 33\n",
-                 host_dir.c_str(), host_dir.size());
-  if (host_dir.size() + 9 > 78)
-    std::fprintf(stderr, "valtren-sample: note: paths in PCBOARD.DAT exceed 78 characters\n");
-}
-
 int generate(const Options& o) {
   std::error_code ec;
   fs::path root = fs::absolute(o.dir, ec).lexically_normal();
@@ -267,8 +269,8 @@ int generate(const Options& o) {
                  ec.message().c_str());
     return 1;
   }
-  std::string host_dir = host.string() + "/";
-  warn_about_lengths(host_dir);
+  // The DOS name of `host` when the drive C: stands for `root`.
+  const std::string host_dir = "C:\\HOST\\";
 
   // The users, in record order.
   const uint32_t count = static_cast<uint32_t>(o.users);
@@ -330,8 +332,10 @@ int generate(const Options& o) {
                  "(its record numbers are 16-bit)\n",
                  index.left_out);
   std::printf("Sample board in %s\n", root.c_str());
-  std::printf("  host files:  %s  (%u users, %s caller, node %d)\n", host_dir.c_str(), count,
+  std::printf("  host files:  %s/  (%u users, %s caller, node %d)\n", host.c_str(), count,
               o.call.remote ? "remote" : "local", o.call.node);
+  std::printf("  drive map:   VALTREN_DRIVES=C=%s  (the files name the host %s)\n", root.c_str(),
+              host_dir.c_str());
   std::printf("  bank door:   %s/  (VALTREN.CFG, VALTEXT, display files)\n", door.c_str());
   std::printf("  caller:      %s, record %u, security level %d\n", caller.name.c_str(),
               caller_record, caller.security_level);

@@ -25,6 +25,7 @@
 namespace valtren::testing {
 
 struct DoorRun {
+  std::string program;                   // the door to run; empty: the built one
   std::filesystem::path cwd;             // the door's working directory
   std::vector<std::string> args;         // host dir, YES/NO, extra options
   std::vector<std::string> wrapper;      // e.g. {"faketime", "-f", "+70m"}; under
@@ -44,7 +45,7 @@ public:
     int err[2];
     if (pipe2(err, O_CLOEXEC) != 0) return;
     std::vector<std::string> argv = run.wrapper;
-    argv.push_back(door_binary());
+    argv.push_back(run.program.empty() ? door_binary() : run.program);
     argv.insert(argv.end(), run.args.begin(), run.args.end());
     if (run.add_link_option) {
       if (run.stdio) {

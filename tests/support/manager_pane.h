@@ -1,5 +1,5 @@
 // valmgr in a tmux pane (program_pane.h), run in the door directory of a
-// sample board.
+// sample board with the board's drive map (C: is the board's directory).
 #pragma once
 #include <filesystem>
 #include <string>
@@ -15,19 +15,20 @@ public:
 
   // `board` holds door/, valmgr's working directory.
   explicit ManagerPane(const std::filesystem::path& board)
-      : ProgramPane("valmgr"), door_(board / "door") {}
+      : ProgramPane("valmgr"), board_(board) {}
 
   // `prefix` runs in the shell before valmgr (limits for a test); `wrapper`
   // is a command line valmgr runs under (strace, setpriv).
   bool start(const std::string& prefix = "", const std::string& wrapper = "") {
     return ProgramPane::start({.command = {VALTREN_BIN_DIR "/src/manager/valmgr"},
-                               .cwd = door_,
+                               .cwd = board_ / "door",
+                               .environment = {"VALTREN_DRIVES=C=" + board_.string()},
                                .prefix = prefix,
                                .wrapper = wrapper});
   }
 
 private:
-  std::filesystem::path door_;
+  std::filesystem::path board_;
 };
 
 }  // namespace valtren::tmux_test

@@ -64,6 +64,9 @@ struct CheckBoard {
     const ProgramResult result = run_program(run);
     if (result.status != 0) throw std::runtime_error("valtren-sample: " + result.errors);
   }
+
+  // The sample names its host directory C:\HOST\; C: is the board's directory.
+  std::vector<std::string> drive_option() const { return {"--drive", "C=" + dir.path().string()}; }
 };
 
 // The user nobody and the group nogroup, where this machine has them.

@@ -18,10 +18,17 @@ namespace {
 
 using namespace testing;
 
+// valmgr --check with the drive map the sample's host path needs.
+std::vector<std::string> with_check(const CheckBoard& board) {
+  std::vector<std::string> args = {"--check"};
+  for (const std::string& arg : board.drive_option()) args.push_back(arg);
+  return args;
+}
+
 ProgramResult run_manager_check(const CheckBoard& board) {
   ProgramRun run;
   run.program = valmgr_program;
-  run.args = {"--check"};
+  run.args = with_check(board);
   run.cwd = board.door;
   run.unset_env = {"VALTREN_DRIVES"};
   return run_program(run);
@@ -34,6 +41,15 @@ ConfigRecord config_of(const CheckBoard& board) {
 void put_config(const CheckBoard& board, const ConfigRecord& config) {
   const ConfigBytes bytes = store_config_record(config);
   write_file(board.door / "VALTREN.CFG", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// Line `number` of the board's PCBOARD.DAT, as the host wrote it.
+std::string dat_line(const CheckBoard& board, int number) {
+  const auto bytes = file_bytes(board.host / "PCBOARD.DAT");
+  const std::string dat(bytes.begin(), bytes.end());
+  std::size_t start = 0;
+  for (int line = 1; line < number; ++line) start = dat.find("\r\n", start) + 2;
+  return dat.substr(start, dat.find("\r\n", start) - start);
 }
 
 TEST(ManagerCheck, TheSampleBoardWouldWorkAndItsUsersEntryAndRowsAreShown) {
@@ -62,8 +78,7 @@ TEST(ManagerCheck, TheSampleBoardWouldWorkAndItsUsersEntryAndRowsAreShown) {
                   std::to_string(tpa_entry_offset(i)) + "), its 55 bytes at byte " +
                   std::to_string(load(entry, tpa_entry::app_offset)) + " of each user record");
   }
-  EXPECT_EQ(found_value(result.output, "Line 29"),
-            (board.host / "USERS").string() + " -- the host's user file");
+  EXPECT_EQ(found_value(result.output, "Line 29"), dat_line(board, 29) + " -- the host's user file");
   const ConfigRecord config = config_of(board);
   int rows = 0;
   for (int row = 0; row < ConfigRecord::rows; ++row) {
@@ -79,7 +94,7 @@ TEST(ManagerCheck, TheSampleBoardWouldWorkAndItsUsersEntryAndRowsAreShown) {
   EXPECT_GT(rows, 0);
   EXPECT_EQ(found_value(result.output, "Name index"),
             std::to_string(user_file_length / 400) + " names in 26 files PCBNDX.? at " +
-                board.host.string() + "/");
+                dat_line(board, 28));
   EXPECT_EQ(board_state(board.dir.path()), before) << "the check changed a file";
 }
 
@@ -163,7 +178,7 @@ TEST_P(BrokenManagerBoard, HasItsOneProblemWithStatus1AndIsLeftAsItWas) {
     give_board_to(board, *find_nobody());
     hand_to(board.host / "USERS.INF", 0, 0, 0644);
     before = board_state(board.dir.path());
-    result = run_as_nobody(valmgr_program, {"--check"}, board.door);
+    result = run_as_nobody(valmgr_program, with_check(board), board.door);
   } else {
     before = board_state(board.dir.path());
     result = run_manager_check(board);
@@ -184,7 +199,7 @@ TEST(ManagerCheck, TheSampleBoardWouldWorkForNobodyWhenNobodyOwnsIt) {
   CheckBoard board;
   give_board_to(board, *find_nobody());
   const auto before = board_state(board.dir.path());
-  const ProgramResult result = run_as_nobody(valmgr_program, {"--check"}, board.door);
+  const ProgramResult result = run_as_nobody(valmgr_program, with_check(board), board.door);
   EXPECT_EQ(result.status, 0) << result.output << result.errors;
   EXPECT_EQ(problem_lines(result.output), std::vector<std::string>{});
   EXPECT_EQ(board_state(board.dir.path()), before) << "the check changed a file";

@@ -36,7 +36,7 @@ TEST(ConsoleKeys, StatusPagesChatShellSwitchRegistrationAndLockOut) {
   ASSERT_TRUE(door.start({"COMSPEC=/bin/true"}));
 
   // Start-up: page 0 under the welcome screen.
-  ASSERT_TRUE(door.wait_for("Press any key to go on...")) << door.capture();
+  ASSERT_TRUE(door.wait_for("Press Enter to go on...")) << door.capture();
   ASSERT_TRUE(door.wait_for_row(23, "1 (Local) - DANA SCHAEFER - ")) << door.capture();
   EXPECT_NE(door.row(24).find("ALT-H=Help [Morlix]"), std::string::npos) << door.capture();
 
@@ -146,7 +146,7 @@ TEST(ConsoleKeys, ShellRunsTheSysopsInterpreter) {
     std::vector<std::string> environment;
     for (const std::string& e : c.environment) environment.push_back(fill(e));
     ASSERT_TRUE(door.start(environment));
-    ASSERT_TRUE(door.wait_for("Press any key to go on...")) << door.capture();
+    ASSERT_TRUE(door.wait_for("Press Enter to go on...")) << door.capture();
     door.keys({"F5"});
     ASSERT_TRUE(door.wait_for("Sysop is back from DOS")) << door.capture();
     EXPECT_EQ(text_of(marker), c.ran.empty() ? "" : fill(c.ran) + "\n");

@@ -31,7 +31,7 @@ TEST(ShellFailure, TheProgramAndTheReasonAreShownAndTheCallGoesOn) {
       comspec = "./NOTES.TXT";
     }
     ASSERT_TRUE(door.start({"COMSPEC=" + comspec}));
-    ASSERT_TRUE(door.wait_for("Press any key to go on...")) << door.capture();
+    ASSERT_TRUE(door.wait_for("Press Enter to go on...")) << door.capture();
     door.keys({"F5"});
     ASSERT_TRUE(door.wait_for("Cannot start the shell " + comspec + ": " + c.reason))
         << door.capture();

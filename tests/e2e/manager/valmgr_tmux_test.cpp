@@ -67,6 +67,15 @@ TEST(ValmgrInTmux, EditsALevelPagesAndSavesOnExit) {
 TEST(ValmgrInTmux, PathsScreenUpperCasesAndUsersScreenStillFindsTheHost) {
   if (!tmux_present()) GTEST_SKIP() << "tmux is not installed";
   SampleBoard board;
+  // The host directory as a Linux path in small letters, in place of the
+  // sample's C:\HOST\.
+  const std::string linux_host = fs::absolute(board.dir / "host").string() + "/";
+  ASSERT_LT(linux_host.size(), 33u);
+  ConfigRecord config = load_config_record(file_bytes(board.cfg()));
+  config.pcboard_dir.fill('\0');
+  std::copy(linux_host.begin(), linux_host.end(), config.pcboard_dir.begin());
+  const ConfigBytes bytes = store_config_record(config);
+  testing::write_file(board.cfg(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
   ManagerPane pane(board.dir.path());
   ASSERT_TRUE(pane.start());
   ASSERT_TRUE(pane.wait_for(ManagerPane::menu_exit)) << pane.capture();
@@ -86,7 +95,7 @@ TEST(ValmgrInTmux, PathsScreenUpperCasesAndUsersScreenStillFindsTheHost) {
   ASSERT_TRUE(pane.wait_ended()) << pane.capture();
   EXPECT_EQ(pane.status(), 0);
 
-  std::string host = fs::absolute(board.dir / "host").string() + "/";
+  std::string host = linux_host;
   for (char& c : host) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_EQ(pcboard_dir_text(load_config_record(file_bytes(board.cfg()))), host + "\\");
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "records/config_record.h"
 #include "records/pcboard_sys.h"
 #include "records/pcbndx.h"
@@ -395,17 +396,30 @@ TEST_F(SampleBoard, PcboardDatAndConfigPointIntoTheBoard) {
     std::vector<std::string> lines = dos_lines(b->pcboard_dat, &bare_lf);
     EXPECT_EQ(bare_lf, 0);
     ASSERT_GE(lines.size(), 180u);
-    std::string host = b->host().string() + "/";
+    // DOS paths on the drive C: that stands for the board's directory, short
+    // enough for the manager's fields wherever the board is.
+    const std::string host = "C:\\HOST\\";
     EXPECT_EQ(lines[27], host) << "line 28: index directory";
     EXPECT_EQ(lines[28], host + "USERS") << "line 29";
     EXPECT_EQ(lines[179], host + "USERS.INF") << "line 180";
-    EXPECT_EQ(fs::file_size(lines[28]) / users_file::size, std::size_t(b->users));
-    EXPECT_TRUE(fs::exists(lines[27] + "PCBNDX.A"));
+    DriveMap drives;
+    drives.set('C', b->root);
+    auto on_disk = [&](const std::string& dos_path) {
+      auto path = resolve_dos_path(dos_path, drives);
+      EXPECT_TRUE(path.ok()) << dos_path;
+      return path.ok() ? *path : fs::path();
+    };
+    EXPECT_EQ(on_disk(lines[28]), b->host() / "USERS");
+    EXPECT_EQ(on_disk(lines[179]), b->host() / "USERS.INF");
+    EXPECT_EQ(fs::file_size(on_disk(lines[28])) / users_file::size, std::size_t(b->users));
+    EXPECT_EQ(on_disk(lines[27] + "PCBNDX.A"), b->host() / "PCBNDX.A");
     for (int n : {28, 29, 180}) EXPECT_LE(lines[n - 1].size(), 78u) << "line " << n;
+    EXPECT_LE(lines[27].size(), 31u) << "line 28 as the host holds it";
 
     std::string pcboard_dir = load(b->config, config_fields.pcboard_dir);
     EXPECT_EQ(pcboard_dir, host);
-    EXPECT_TRUE(fs::exists(pcboard_dir + "PCBOARD.DAT"));
+    EXPECT_LE(pcboard_dir.size(), 32u) << "the manager's path field";
+    EXPECT_EQ(on_disk(pcboard_dir + "PCBOARD.DAT"), b->host() / "PCBOARD.DAT");
   }
 }
 
@@ -552,9 +566,8 @@ TEST(SampleGenerator, VariantOptionsBendOneFileEach) {
            EXPECT_EQ(old.security_levels[i], current.security_levels[i]) << i;
            EXPECT_EQ(old.max_bytes_to_store[i], current.max_bytes_to_store[i]) << i;
          }
-         // The board's own host directory, as much of it as the old field holds.
-         EXPECT_EQ(load(b.config, old_config_fields.pcboard_dir),
-                   (b.host().string() + "/").substr(0, OldConfigRecord::dir_size));
+         // The board's own host directory, whole in the old field too.
+         EXPECT_EQ(load(b.config, old_config_fields.pcboard_dir), "C:\\HOST\\");
        }},
   };
   for (const Case& c : cases) {

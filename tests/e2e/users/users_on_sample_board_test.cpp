@@ -27,8 +27,10 @@ using testing::SampleBoard;
 using testing::TempDir;
 using testing::write_file;
 
-// The board's configuration as the manager would load it.
+// The board's configuration as the manager would load it, with the board's
+// drive map in place for the C:\HOST\ paths it and PCBOARD.DAT hold.
 ConfigRecord sample_config(const SampleBoard& board) {
+  set_drive_map(board.drives());
   return load_config_record(file_bytes(board.cfg()));
 }
 
@@ -245,10 +247,10 @@ TEST(UsersOnSampleBoard, DosPathsWorkThroughTheDriveMap) {
   write_file(c_drive / "pcb" / "PCBOARD.DAT", dat);
   auto before = file_bytes(c_drive / "pcb" / "users.inf");
 
+  ConfigRecord config = sample_config(board);
   DriveMap drives;
   drives.set('C', c_drive);
   set_drive_map(drives);
-  ConfigRecord config = sample_config(board);
   config.pcboard_dir.fill(0);
   std::string dir = "C:\\PCB\\";
   std::copy(dir.begin(), dir.end(), config.pcboard_dir.begin());
@@ -280,7 +282,7 @@ TEST(UsersOnSampleBoard, FailuresComeBackAsMessagesAndWriteNothing) {
   };
   std::vector<Case> cases = {
       {"PCBOARD.DAT missing", [](auto& h) { fs::remove(h / "PCBOARD.DAT"); },
-       "Cannot open {host}PCBOARD.DAT file\n"
+       "Cannot open C:\\HOST\\PCBOARD.DAT file\n"
        "{host}PCBOARD.DAT: reading: No such file or directory"},
       {"USERS.INF missing", [](auto& h) { fs::remove(h / "USERS.INF"); },
        "Can't Open USERS.INF File\n"

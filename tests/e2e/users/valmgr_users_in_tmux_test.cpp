@@ -102,7 +102,7 @@ TEST(ValmgrUsersInTmux, MissingPcboardDatShowsItsMessageAndTheMenuGoesOn) {
   ASSERT_TRUE(pane.wait_for("PCB-Valtren System Manager"));
   pane.keys({"u"});
   ASSERT_TRUE(pane.wait_for("Press any key to return to the menu"));
-  EXPECT_NE(pane.capture().find("Cannot open " + (board.dir / "host").string() + "/PCBOARD.DAT file"),
+  EXPECT_NE(pane.capture().find("Cannot open C:\\HOST\\PCBOARD.DAT file"),
             std::string::npos)
       << pane.capture();
   // The window goes back to the menu, so it does not say the program ends.
