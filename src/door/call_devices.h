@@ -67,6 +67,7 @@ struct IdleWatch {
   int64_t since = 0;      // the prompt began, or the caller's latest key
   bool warned = false;
   int64_t warned_at = 0;
+  int sysop_actions = 0;  // sysop's actions running: their prompts are the sysop's
 };
 
 struct CallDevices {

@@ -99,6 +99,9 @@ std::string idle_warning(int idle_minutes) {
 }
 
 void start_idle_watch(CallDevices& io) {
+  // The sysop answers those (registration's fields), the caller told to
+  // keep off the keyboard meanwhile.
+  if (io.idle.sysop_actions > 0) return;
   io.idle = IdleWatch{.watching = true, .since = io.clock.now()};
 }
 
@@ -134,20 +137,20 @@ int64_t ms_until_idle_step(CallDevices& io) {
 
 void run_function_key(CallDevices& io, uint16_t key, FunctionKeyFrom from) {
   if (!io.function_keys) return;
-  const IdleWatch held = io.idle;
+  IdleWatch held = io.idle;
   const int64_t began = io.clock.now();
-  // A prompt inside the action (registration's) keeps a watch of its own;
-  // the one held here takes up again as it was, moved on by the time the
-  // action took.
+  // Prompts inside the action are not watched; the watch held here takes
+  // up again as it was, moved on by the time the action took.
   io.idle.watching = false;
+  ++io.idle.sysop_actions;
   if (from == FunctionKeyFrom::answer)
     io.function_keys->run_in_answer(key);
   else
     io.function_keys->run_in_wait(key);
   const int64_t took = std::max<int64_t>(io.clock.now() - began, 0);
+  held.since += took;
+  held.warned_at += took;
   io.idle = held;
-  io.idle.since += took;
-  io.idle.warned_at += took;
 }
 
 void check_end_signal(CallDevices& io, CallFigures& figures) {

@@ -33,7 +33,8 @@ void check_end_signal(CallDevices& io, CallFigures& figures);
 // before N minutes are up (half-way when N is 1), and at N minutes the call
 // ends as a carrier loss. The end never comes sooner after the warning than
 // the warning said. read_line starts the watch at its prompt and again at
-// each key from the caller's line, and stops it when the answer is done.
+// each key from the caller's line, and stops it when the answer is done; a
+// prompt inside a sysop's action (registration) is the sysop's and has none.
 void start_idle_watch(CallDevices& io);
 void stop_idle_watch(CallDevices& io);
 // The warning or the end once their moment has come; nothing otherwise.
@@ -46,8 +47,9 @@ std::string idle_warning(int idle_minutes);
 
 // Runs a sysop's function key (a local key whose character is 0) from the
 // table of an answer or of a wait. The sysop's key is not the caller's
-// activity, and the time its action holds the call (chat, the shell) is not
-// time the caller spent at the prompt: the idle clock stands still over it.
+// activity, and the time its action holds the call (chat, the shell,
+// registration) is not time the caller spent at the prompt: the idle clock
+// stands still over it.
 enum class FunctionKeyFrom { answer, wait };
 void run_function_key(CallDevices& io, uint16_t key, FunctionKeyFrom from);
 

@@ -18,19 +18,23 @@
 namespace valtren::testing {
 namespace {
 
-// The sysop's function keys with one that holds the call ten minutes, as
-// chat or the shell would; every other key does nothing.
+// The sysop's function keys: one holds the call ten minutes, as chat or
+// the shell would; one asks the sysop a question, as registration does;
+// every other key does nothing.
 constexpr uint16_t ten_minute_action = keys::f5;
-class SlowSysopKeys : public FunctionKeys {
+constexpr uint16_t sysop_question = keys::f6;
+class SysopActions : public FunctionKeys {
 public:
-  explicit SlowSysopKeys(TestClock& clock) : clock_(clock) {}
+  explicit SysopActions(InProcessDoor& door) : door_(door) {}
   void run_in_answer(uint16_t key) override {
-    if (key == ten_minute_action) clock_.advance(600);
+    if (key == ten_minute_action) door_.clock.advance(600);
+    if (key == sysop_question) sysop_answer = read_line(door_.io, door_.figures, 5);
   }
   void run_in_wait(uint16_t key) override { run_in_answer(key); }
+  std::string sysop_answer;
 
 private:
-  TestClock& clock_;
+  InProcessDoor& door_;
 };
 
 // Something that happens at a second of the prompt (counted from its start).
@@ -128,6 +132,9 @@ TEST(IdleGuard, WarnsAMinuteBeforeAndEndsTheCallAsACarrierLoss) {
       {"the time a sysop's action holds the call does not count", 3, 60,
        {{60, "", ten_minute_action}}, {720}, 780, warning,
        "The caller typed nothing at a prompt for 3 minutes\r\nCarrier Lost...\r\n"},
+      {"a sysop's question inside the prompt is not watched", 3, 60,
+       {{60, "", sysop_question}, {600, "", 'n'}, {700, "", keys::enter}}, {760}, 820,
+       "n" + warning, "The caller typed nothing at a prompt for 3 minutes\r\nCarrier Lost...\r\n"},
       {"an answer before the warning", 3, 60, {{100, "ok\r"}}, {}, -1, "ok", ""},
       {"off by default: the time limit ends the call", 0, 5, {}, {}, 360, time_up, ""},
       {"the time limit first, when it comes first", 10, 3, {}, {}, 240, time_up, ""},
@@ -136,7 +143,7 @@ TEST(IdleGuard, WarnsAMinuteBeforeAndEndsTheCallAsACarrierLoss) {
     SCOPED_TRACE(c.why);
     InProcessDoor door;
     door.connect_caller();
-    SlowSysopKeys sysop_keys(door.clock);
+    SysopActions sysop_keys(door);
     door.io.function_keys = &sysop_keys;
     door.io.idle_minutes = c.idle_minutes;
     door.figures.time_end = door.clock.now() + c.minutes_left * 60;
@@ -160,6 +167,7 @@ TEST(IdleGuard, WarnsAMinuteBeforeAndEndsTheCallAsACarrierLoss) {
     }
     EXPECT_EQ(run.caller_heard, c.caller_hears);
     EXPECT_EQ(run.notices, c.notices);
+    EXPECT_EQ(sysop_keys.sysop_answer, c.events.size() == 3 ? "n" : "");
   }
 }
 
