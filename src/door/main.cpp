@@ -31,6 +31,7 @@ constexpr const char* usage =
     "                               --listen HOST:PORT | --device PATH]\n"
     "                              [--console tty|none] [--drive X=DIR]...\n"
     "                              [--log PATH|-|none] [--stall-minutes N]\n"
+    "                              [--idle-minutes N]\n"
     "       valtren --check HOSTDIR [--drive X=DIR]...\n"
     "The bank door the host runs for one caller. HOSTDIR is the directory of\n"
     "PCBOARD.SYS and USERS.SYS; YES or NO is the host's local-screen switch.\n"
@@ -51,6 +52,9 @@ constexpr const char* usage =
     "                       none; a PATH that cannot be opened refuses the call\n"
     "  --stall-minutes N    a call whose output to the caller stands still N\n"
     "                       minutes (1 to 1440, default 2) ends as a lost carrier\n"
+    "  --idle-minutes N     a caller who types nothing at a prompt for N minutes\n"
+    "                       (1 to 1440; 0 or none: no limit) is warned a minute\n"
+    "                       before, then the call ends as a lost carrier\n"
     "  --check HOSTDIR      check the set-up without a call: read what a call\n"
     "                       reads, write nothing, print what was found and each\n"
     "                       problem with its fix; status 0 when a call would work\n"
@@ -65,6 +69,7 @@ constexpr valtren::OptionSpec options_taken[] = {
     {"--device", "a path"},
     {"--console", "tty or none"},
     {"--stall-minutes", "a number of minutes from 1 to 1440"},
+    {"--idle-minutes", "a number of minutes from 0 to 1440"},
     {"--check", "a host directory"},
     {"--log", "a path, - or none"},
 };
@@ -80,6 +85,7 @@ struct Options {
   valtren::LinkOptions link;
   valtren::ConsoleChoice console = valtren::ConsoleChoice::automatic;
   valtren::LogChoice log;
+  int idle_minutes = 0;  // no idle guard
 };
 
 // A whole number from `low` to `high` written in digits only.
@@ -130,6 +136,10 @@ std::optional<std::string> parse_options(const valtren::CommandLine& line, Optio
       auto minutes = number_in(given.value, 1, 1440);
       if (!minutes) return valtren::bad_value(given);
       options.link.stall_minutes = *minutes;
+    } else if (name == "--idle-minutes") {
+      auto minutes = number_in(given.value, 0, 1440);
+      if (!minutes) return valtren::bad_value(given);
+      options.idle_minutes = *minutes;
     }
   }
   if (options.link.telnet && options.link.mode != Mode::socket && options.link.mode != Mode::listen)
@@ -228,6 +238,7 @@ int main(int argc, char** argv) {
       call.io.sysop_notices.push_back(log_problem);
     }
     call.io.stall_minutes = options.link.stall_minutes;
+    call.io.idle_minutes = options.idle_minutes;
     // Said where the call's line opens: a local call ends there, a remote
     // one goes on without the console.
     if (!terminal) {
