@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "door/call_devices.h"
 #include "door/call_figures.h"
@@ -17,6 +19,7 @@
 #include "door/host_files.h"
 #include "door/host_images.h"
 #include "door/prompt_text.h"
+#include "door/transaction_log.h"
 #include "platform/clock.h"
 #include "records/text_to_number.h"
 
@@ -31,12 +34,13 @@ int32_t sub32(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
-// The parts of the call one service works on.
+// The parts of the call one service works on, and its name in the log.
 struct Teller {
   CallDevices& io;
   HostImages& host;
   CallFigures& figures;
   const DoorTexts& texts;
+  const char* action;
 };
 
 void show_line(Teller& t, PromptLine line) { show_prompt(t.io, t.texts, line); }
@@ -50,17 +54,25 @@ int64_t ask_amount(Teller& t, PromptLine line, int max_chars) {
   return text_to_number(read_line(t.io, t.figures, max_chars));
 }
 
-void refuse(Teller& t, PromptLine line) {
+void refuse(Teller& t, PromptLine line, std::optional<int64_t> asked = std::nullopt) {
+  log_refusal(t.io, t.action, asked, refusal_reason(line, prompt_line(t.texts, line)));
   show_line(t, line);
   pause_prompt(t);
 }
 
 // Offers up to `most` bytes through the prompt line; the amount asked for,
-// cut to `most`.
-int32_t ask_bytes(Teller& t, PromptLine line, int32_t most) {
+// cut to `most`; `asked` is the amount before the cut.
+int32_t ask_bytes(Teller& t, PromptLine line, int32_t most, int64_t& asked) {
   t.figures.last_bytes = most;
   auto n = static_cast<int32_t>(ask_amount(t, line, 9));
+  asked = n;
   return n > most ? most : n;
+}
+
+// The log's detail of a completed transaction: the amount asked for when
+// less was moved.
+std::string cut_detail(int64_t asked, int64_t moved) {
+  return asked == moved ? std::string() : "asked for " + std::to_string(asked);
 }
 
 // How far a signed count can rise, or fall, before it wraps.
@@ -80,15 +92,24 @@ Before before_change(const Teller& t) {
   return {t.host.pcboard_sys, t.host.users_header, t.host.users_record, t.figures};
 }
 
-// The change written in the order given. When a write fails, what was
-// written is put back (and the sysop told why), memory returns to `before`
-// and the caller is told that nothing was changed; false then.
-bool commit(Teller& t, const Before& before, std::initializer_list<HostPart> order) {
-  if (write_host_parts(t.io, t.figures, t.host, order)) return true;
+// The change written in the order given, and its line in the log. When a
+// write fails, what was written is put back (and the sysop told why),
+// memory returns to `before` and the caller is told that nothing was
+// changed; false then.
+bool commit(Teller& t, const Before& before, std::initializer_list<HostPart> order,
+            int64_t amount, std::string detail) {
+  LoggedChange change(t.io, t.action, amount,
+                      LogBalances{before.figures.bank.time_balance, before.figures.bank.bytes_balance},
+                      std::move(detail));
+  if (write_host_parts(t.io, t.figures, t.host, order)) {
+    change.done();
+    return true;
+  }
   t.host.pcboard_sys = before.pcboard_sys;
   t.host.users_header = before.users_header;
   t.host.users_record = before.users_record;
   t.figures = before.figures;
+  change.failed();
   say_nothing_changed(t.io, t.figures);
   return false;
 }
@@ -111,18 +132,19 @@ int minutes_to_event(CallDevices& io, const CallFigures& figures) {
 }
 
 void store_time(CallDevices& io, HostImages& host, CallFigures& figures, const DoorTexts& texts) {
-  Teller t{io, host, figures, texts};
+  Teller t{io, host, figures, texts, "store-minutes"};
   const LevelLimits& lim = figures.limits;
   BankRecord& bank = figures.bank;
   auto n = static_cast<int16_t>(ask_amount(t, PromptLine::store_time_amount, 5));
   new_line(t);
   new_line(t);
-  if (n > figures.minutes_left) return refuse(t, PromptLine::store_time_more_than_left);
+  if (n > figures.minutes_left) return refuse(t, PromptLine::store_time_more_than_left, n);
   if (n < 1) return;
+  const int16_t asked = n;
   int16_t room = add16(lim.minutes_to_store, -bank.time_balance);
   // The host's adjustment word falls by n as well; it must not wrap.
   room = static_cast<int16_t>(std::min<int64_t>(room, room_down(host_minute_adjust(host), min16)));
-  if (room <= 0) return refuse(t, PromptLine::store_time_account_full);
+  if (room <= 0) return refuse(t, PromptLine::store_time_account_full, n);
   if (n > room) n = room;
   Before before = before_change(t);
   bank.time_stored_today = add16(bank.time_stored_today, n);
@@ -133,7 +155,8 @@ void store_time(CallDevices& io, HostImages& host, CallFigures& figures, const D
   bank.date_time_stored = figures.today;
   // The call is shortened before the account gains: a crash between the
   // two files costs the caller the minutes but never creates any.
-  if (!commit(t, before, {HostPart::pcboard_sys, HostPart::user_record, HostPart::bank_record}))
+  if (!commit(t, before, {HostPart::pcboard_sys, HostPart::user_record, HostPart::bank_record},
+              n, cut_detail(asked, n)))
     return pause_prompt(t);
   // Line 34 only once the minutes are safe, while the minutes left still
   // show their value from before the store.
@@ -142,7 +165,7 @@ void store_time(CallDevices& io, HostImages& host, CallFigures& figures, const D
 }
 
 void withdraw_time(CallDevices& io, HostImages& host, CallFigures& figures, const DoorTexts& texts) {
-  Teller t{io, host, figures, texts};
+  Teller t{io, host, figures, texts, "withdraw-minutes"};
   const LevelLimits& lim = figures.limits;
   BankRecord& bank = figures.bank;
   new_line(t);
@@ -158,6 +181,7 @@ void withdraw_time(CallDevices& io, HostImages& host, CallFigures& figures, cons
     if (figures.minutes_left + avail > to_event) {
       avail = to_event - figures.minutes_left;
       if (avail < 1) {
+        log_refusal(io, t.action, std::nullopt, "the host's event is too close (EVENT shown)");
         show_display_file(io, figures, texts, "EVENT");
         pause_prompt(t);
         new_line(t);
@@ -179,12 +203,13 @@ void withdraw_time(CallDevices& io, HostImages& host, CallFigures& figures, cons
   avail = static_cast<int32_t>(std::min<int64_t>(avail, most));
   figures.last_minutes = static_cast<int16_t>(avail);
   auto n = static_cast<int16_t>(ask_amount(t, PromptLine::withdraw_time_amount, 5));
+  const int16_t asked = n;
   if (n > avail) n = static_cast<int16_t>(avail);
   if (n < 1) return;
   if (guarded && minutes_to_event(io, figures) < n) {
     new_line(t);
     new_line(t);
-    return refuse(t, PromptLine::withdraw_time_past_event);
+    return refuse(t, PromptLine::withdraw_time_past_event, n);
   }
   Before before = before_change(t);
   figures.minutes_adjust = add16(figures.minutes_adjust, n);
@@ -194,13 +219,14 @@ void withdraw_time(CallDevices& io, HostImages& host, CallFigures& figures, cons
   set_host_minute_adjust(host, add16(host_minute_adjust(host), n));
   bank.date_time_used = figures.today;
   // The account pays before the call is lengthened.
-  if (!commit(t, before, {HostPart::bank_record, HostPart::user_record, HostPart::pcboard_sys}))
+  if (!commit(t, before, {HostPart::bank_record, HostPart::user_record, HostPart::pcboard_sys},
+              n, cut_detail(asked, n)))
     return pause_prompt(t);
   check_time_limit(io, figures);
 }
 
 void withdraw_bytes(CallDevices& io, HostImages& host, CallFigures& figures, const DoorTexts& texts) {
-  Teller t{io, host, figures, texts};
+  Teller t{io, host, figures, texts, "withdraw-bytes"};
   const LevelLimits& lim = figures.limits;
   BankRecord& bank = figures.bank;
   if (bank.bytes_balance < 1) {
@@ -215,7 +241,8 @@ void withdraw_bytes(CallDevices& io, HostImages& host, CallFigures& figures, con
   avail = static_cast<int32_t>(std::min({int64_t{avail}, room_up(bank.bytes_used_today, max32),
                                          room_down(bytes_downloaded_today(host), min32)}));
   if (avail < 1) return refuse(t, PromptLine::withdraw_bytes_none_allowed);
-  int32_t n = ask_bytes(t, PromptLine::withdraw_bytes_amount, avail);
+  int64_t asked = 0;
+  int32_t n = ask_bytes(t, PromptLine::withdraw_bytes_amount, avail, asked);
   if (n < 1) return;
   Before before = before_change(t);
   bank.bytes_balance = sub32(bank.bytes_balance, n);
@@ -223,13 +250,13 @@ void withdraw_bytes(CallDevices& io, HostImages& host, CallFigures& figures, con
   set_bytes_downloaded_today(host, sub32(bytes_downloaded_today(host), n));
   bank.date_bytes_used = figures.today;
   // The account pays before today's allowance grows.
-  if (!commit(t, before, {HostPart::bank_record, HostPart::user_record}))
+  if (!commit(t, before, {HostPart::bank_record, HostPart::user_record}, n, cut_detail(asked, n)))
     return pause_prompt(t);
   confirm_bytes(t, PromptLine::withdraw_bytes_done, n);
 }
 
 void store_bytes(CallDevices& io, HostImages& host, CallFigures& figures, const DoorTexts& texts) {
-  Teller t{io, host, figures, texts};
+  Teller t{io, host, figures, texts, "store-bytes"};
   const LevelLimits& lim = figures.limits;
   BankRecord& bank = figures.bank;
   new_line(t);
@@ -244,7 +271,8 @@ void store_bytes(CallDevices& io, HostImages& host, CallFigures& figures, const 
   // unlimited allowance nothing else keeps it from wrapping negative.
   room = static_cast<int32_t>(std::min<int64_t>(room, room_up(bytes_downloaded_today(host), max32)));
   if (room < 1) return refuse(t, PromptLine::store_bytes_no_room);
-  int32_t n = ask_bytes(t, PromptLine::store_bytes_amount, room);
+  int64_t asked = 0;
+  int32_t n = ask_bytes(t, PromptLine::store_bytes_amount, room, asked);
   new_line(t);
   if (n < 1) return;
   Before before = before_change(t);
@@ -253,13 +281,13 @@ void store_bytes(CallDevices& io, HostImages& host, CallFigures& figures, const 
   bank.date_bytes_stored = figures.today;
   set_bytes_downloaded_today(host, add32(bytes_downloaded_today(host), n));
   // Today's allowance shrinks before the account gains.
-  if (!commit(t, before, {HostPart::user_record, HostPart::bank_record}))
+  if (!commit(t, before, {HostPart::user_record, HostPart::bank_record}, n, cut_detail(asked, n)))
     return pause_prompt(t);
   confirm_bytes(t, PromptLine::store_bytes_done, n);
 }
 
 void show_statement(CallDevices& io, HostImages& host, CallFigures& figures, const DoorTexts& texts) {
-  Teller t{io, host, figures, texts};
+  Teller t{io, host, figures, texts, "statement"};
   const LevelLimits& lim = figures.limits;
   const BankRecord& bank = figures.bank;
   new_line(t);

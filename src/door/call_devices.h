@@ -17,6 +17,7 @@ class CellScreen;
 class LocalKeyboard;
 class Clock;
 class Terminal;
+class TransactionLog;
 
 // How open_port reaches the caller's line: from the port digit and the
 // 5-character opening-rate field of PCBOARD.SYS (port_digit, port_speed).
@@ -60,6 +61,16 @@ public:
   virtual void run_in_wait(uint16_t key) = 0;
 };
 
+// The idle guard's watch over one prompt: since when the caller has typed
+// nothing there, and when the warning went out (seconds of the door's clock).
+struct IdleWatch {
+  bool watching = false;  // a prompt waits for the caller
+  int64_t since = 0;      // the prompt began, or the caller's latest key
+  bool warned = false;
+  int64_t warned_at = 0;
+  int sysop_actions = 0;  // sysop's actions running: their prompts are the sysop's
+};
+
 struct CallDevices {
   CallDevices(CellScreen& local_screen, LocalKeyboard& local_keyboard, Clock& call_clock,
               Terminal* sysop_terminal, LinkOpener& opener)
@@ -84,6 +95,10 @@ struct CallDevices {
   // How long output to the caller may stand still before the call ends as
   // a carrier loss (--stall-minutes).
   int stall_minutes = LinkOptions{}.stall_minutes;
+  // How long a caller may type nothing at a prompt before the call ends as
+  // a carrier loss, a warning coming first (--idle-minutes); 0 = no limit.
+  int idle_minutes = 0;
+  IdleWatch idle;
 
   // The call's modes: set from PCBOARD.SYS at start; the menu's M flips
   // ansi_mode.
@@ -103,6 +118,8 @@ struct CallDevices {
   // function keys are dropped).
   const MacroSource* macros = nullptr;
   FunctionKeys* function_keys = nullptr;
+  // The call's lines in the transaction log (null: none are kept).
+  TransactionLog* log = nullptr;
 };
 
 }  // namespace valtren

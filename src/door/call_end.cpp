@@ -3,6 +3,7 @@
 #include "door/call_end.h"
 
 #include "door/call_devices.h"
+#include "door/transaction_log.h"
 #include "platform/caller_link.h"
 
 namespace valtren {
@@ -14,6 +15,7 @@ void close_port(CallDevices& io) {
 }
 
 void end_call(CallDevices& io, int status) {
+  log_end(io, status);
   close_port(io);
   throw CallEnded{status};
 }

@@ -17,8 +17,8 @@ struct CallEnded {
 // the open, after the close).
 void close_port(CallDevices& io);
 
-// Ends the call with `status`: the port is closed, then CallEnded unwinds
-// to whoever ran the call. Nothing is written to the host files here; every
+// Ends the call with `status`: its end line goes to the transaction log,
+// the port is closed, then CallEnded unwinds to whoever ran the call. Nothing is written to the host files here; every
 // change was written when it was made.
 [[noreturn]] void end_call(CallDevices& io, int status);
 

@@ -9,6 +9,7 @@
 #include "door/door_port.h"
 #include "door/door_texts.h"
 #include "door/local_screen.h"
+#include "door/transaction_log.h"
 
 namespace valtren {
 
@@ -21,6 +22,7 @@ void return_to_host(CallDevices& io, CallFigures& figures) {
 }
 
 void goodbye(CallDevices& io, CallFigures& figures, const DoorTexts& texts) {
+  log_ending(io, "the caller said goodbye (G)");
   new_line(io, figures);
   new_line(io, figures);
   say(io, prompt_line(texts, PromptLine::goodbye));

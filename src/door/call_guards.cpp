@@ -1,6 +1,7 @@
-// The time limit, reckoned from the clock on every run, the carrier and the
-// end signals, and the guarded writers and output waits they call and that
-// call them. Each guard ends the call itself, through end_call.
+// The time limit, reckoned from the clock on every run, the carrier, the
+// end signals and the idle caller, and the guarded writers and output waits
+// they call and that call them. Each guard ends the call itself, through
+// end_call.
 #include "door/call_guards.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "door/door_port.h"
 #include "door/local_screen.h"
 #include "door/time_limit.h"
+#include "door/transaction_log.h"
 #include "platform/caller_link.h"
 #include "platform/cell_screen.h"
 #include "platform/clock.h"
@@ -33,6 +35,7 @@ constexpr size_t backed_up_bytes = 4096;
 // The steps of return_to_host, without the guards a line end runs: the
 // call ends whatever the time or the line says now.
 [[noreturn]] void end_by_signal(CallDevices& io, int sig) {
+  log_ending(io, std::string("ended by ") + end_signal_name(sig));
   local_notice(io, std::string("Call ended by ") + end_signal_name(sig) + "\r\n");
   local_write(io, "\x1b[0m");
   for (int i = 0; i < 2; ++i) {
@@ -52,7 +55,7 @@ bool run_waiting_function_key(CallDevices& io) {
   std::optional<uint16_t> key = io.keyboard.peek_key();
   if (!key || (*key & 0xFF) != 0) return false;
   io.keyboard.read_key();
-  if (io.function_keys) io.function_keys->run_in_wait(*key);
+  run_function_key(io, *key, FunctionKeyFrom::wait);
   return true;
 }
 
@@ -63,7 +66,94 @@ bool run_waiting_function_key(CallDevices& io) {
   end_as_carrier_loss(io, figures);
 }
 
+// Seconds a prompt may stay silent before the warning: a minute before the
+// end, or half-way through a guard of one minute, which has no minute to
+// spare; and the seconds the warning gives.
+int64_t idle_warning_after_s(int idle_minutes) {
+  return idle_minutes == 1 ? 30 : int64_t{idle_minutes - 1} * 60;
+}
+int64_t idle_grace_s(int idle_minutes) {
+  return int64_t{idle_minutes} * 60 - idle_warning_after_s(idle_minutes);
+}
+
+bool idle_guard_watching(const CallDevices& io) {
+  return io.idle_minutes > 0 && !io.local_mode && io.idle.watching;
+}
+
+// The moment of the guard's next step: the warning, or the end the warning
+// announced.
+int64_t next_idle_step(const CallDevices& io) {
+  return io.idle.warned ? io.idle.warned_at + idle_grace_s(io.idle_minutes)
+                        : io.idle.since + idle_warning_after_s(io.idle_minutes);
+}
+
+std::string minutes_text(int64_t minutes) {
+  return minutes == 1 ? "1 minute" : std::to_string(minutes) + " minutes";
+}
+
 }  // namespace
+
+std::string idle_warning(int idle_minutes) {
+  const int64_t grace = idle_grace_s(idle_minutes);
+  const std::string left =
+      grace % 60 == 0 ? minutes_text(grace / 60) : std::to_string(grace) + " seconds";
+  return "You have been idle; the call ends in " + left + " unless you press a key.";
+}
+
+void start_idle_watch(CallDevices& io) {
+  // The sysop answers those (registration's fields), the caller told to
+  // keep off the keyboard meanwhile.
+  if (io.idle.sysop_actions > 0) return;
+  io.idle = IdleWatch{.watching = true, .since = io.clock.now()};
+}
+
+void stop_idle_watch(CallDevices& io) { io.idle.watching = false; }
+
+void check_idle(CallDevices& io, CallFigures& figures) {
+  if (!idle_guard_watching(io)) return;
+  const int64_t now = io.clock.now();
+  if (now < next_idle_step(io)) return;
+  if (!io.idle.warned) {
+    io.idle.warned = true;
+    io.idle.warned_at = now;
+    // Not new_line: its purge would throw away the key that answers it.
+    // The prompt and what was typed stay as they are above the warning.
+    const std::string line = "\r\n" + idle_warning(io.idle_minutes) + "\r\n";
+    local_write(io, line);
+    send_bytes(io, line);
+    return;
+  }
+  local_notice(io, "The caller typed nothing at a prompt for " +
+                       minutes_text((now - io.idle.since) / 60) + "\r\n");
+  // A caller who is still on the line is let go of, as the goodbye does.
+  hang_up(io);
+  end_as_carrier_loss(io, figures);
+}
+
+int64_t ms_until_idle_step(CallDevices& io) {
+  if (!idle_guard_watching(io)) return -1;
+  // The clock counts whole seconds: waking a second's fraction late is
+  // waking no sooner than the moment.
+  return std::max<int64_t>(next_idle_step(io) - io.clock.now(), 1) * 1000;
+}
+
+void run_function_key(CallDevices& io, uint16_t key, FunctionKeyFrom from) {
+  if (!io.function_keys) return;
+  IdleWatch held = io.idle;
+  const int64_t began = io.clock.now();
+  // Prompts inside the action are not watched; the watch held here takes
+  // up again as it was, moved on by the time the action took.
+  io.idle.watching = false;
+  ++io.idle.sysop_actions;
+  if (from == FunctionKeyFrom::answer)
+    io.function_keys->run_in_answer(key);
+  else
+    io.function_keys->run_in_wait(key);
+  const int64_t took = std::max<int64_t>(io.clock.now() - began, 0);
+  held.since += took;
+  held.warned_at += took;
+  io.idle = held;
+}
 
 void check_end_signal(CallDevices& io, CallFigures& figures) {
   const int sig = take_end_signal();
@@ -82,6 +172,7 @@ void check_time_limit(CallDevices& io, CallFigures& figures) {
   figures.minutes_left = minutes_left_at(figures, now);
   if (figures.minutes_left >= 0) return;
   figures.time_expired = true;
+  log_ending(io, "the time limit was reached");
   say(io, "@X0F\n\nTime Limit Exceeded!!\n\r");
   new_line(io, figures);
   new_line(io, figures);
@@ -97,6 +188,7 @@ void check_carrier(CallDevices& io, CallFigures& figures) {
 }
 
 void end_as_carrier_loss(CallDevices& io, CallFigures& figures) {
+  log_ending(io, "carrier lost");
   local_notice(io, "Carrier Lost...\r\n");
   refresh_local(io, figures);
   io.clock.sleep_ms(2000);

@@ -1,8 +1,9 @@
 // read_line: one answer from the caller's line and the local keyboard at
-// once, with both call guards around every key. Waiting blocks in poll()
-// until a key may be there or the time limit can next change. A masked
-// answer (the registration password) follows the same rules and only shows
-// '*' for each character, on both screens.
+// once, with both call guards around every key and the idle guard over the
+// prompt. Waiting blocks in poll() until a key may be there or the time
+// limit or the idle guard can next act. A masked answer (the registration
+// password) follows the same rules and only shows '*' for each character,
+// on both screens.
 #include "door/caller_input.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ namespace {
 uint8_t take_local_key(CallDevices& io, CallFigures& figures, uint16_t key, Echo echo) {
   const auto c = static_cast<uint8_t>(key & 0xFF);
   if (c == 0) {
-    if (io.function_keys) io.function_keys->run_in_answer(key);
+    run_function_key(io, key, FunctionKeyFrom::answer);
   } else {
     check_time_limit(io, figures);
     if (io.local_mode) {
@@ -60,6 +61,7 @@ std::string read_line_remote(CallDevices& io, CallFigures& figures, int max_char
   check_carrier(io, figures);
   purge_transmit(io);
   purge_receive(io);
+  start_idle_watch(io);
   std::string answer;
   for (;;) {
     check_time_limit(io, figures);
@@ -78,9 +80,13 @@ std::string read_line_remote(CallDevices& io, CallFigures& figures, int max_char
       key = receive_byte(io);
       check_carrier(io, figures);
       had_input = key != 0;
+      // Any key from the caller's line shows someone is there, also one
+      // the answer refuses; the sysop's keys do not.
+      if (had_input) start_idle_watch(io);
     }
     check_time_limit(io, figures);
     if (key == 0) {
+      check_idle(io, figures);
       if (!had_input) wait_for_key(io, figures);
       continue;
     }
@@ -94,6 +100,7 @@ std::string read_line_remote(CallDevices& io, CallFigures& figures, int max_char
     // before the echoes and bells pile up.
     drain_backed_up_output(io, figures);
   }
+  stop_idle_watch(io);
   check_time_limit(io, figures);
   return answer;
 }
@@ -142,6 +149,8 @@ void wait_for_key(CallDevices& io, CallFigures& figures, int64_t max_wait_ms) {
   check_end_signal(io, figures);
   refresh_local(io, figures);
   int64_t timeout = std::min(max_wait_ms, ms_until_minute_change(figures, io.clock.now()));
+  if (const int64_t idle_step = ms_until_idle_step(io); idle_step >= 0)
+    timeout = std::min(timeout, idle_step);
   CallerLink* link = io.local_mode ? nullptr : io.link.get();
   // Something to poll means a real wait, whatever the clock; with nothing
   // (a test keyboard in local mode) a test clock moves on instead.

@@ -137,8 +137,10 @@ void send_to_modem(CallDevices& io, std::string_view text) {
   send_bytes(io, text);
 }
 
+// ANSI.SYS homes the cursor when it clears; a VT-style terminal does not,
+// so the home is said.
 void clear_screen(CallDevices& io) {
-  if (io.ansi_mode) say(io, "\x1b[40m\x1b[2J");
+  if (io.ansi_mode) say(io, "\x1b[40m\x1b[2J\x1b[H");
 }
 
 std::size_t expand_macro(CallDevices& io, std::string_view text) {

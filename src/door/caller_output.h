@@ -24,7 +24,8 @@ void put_caller_char(CallDevices& io, uint8_t ch);
 // Text to the line only, untranslated, while the carrier holds (local mode:
 // to the local screen).
 void send_to_modem(CallDevices& io, std::string_view text);
-// Clears the caller's screen and the local one when colour is on.
+// Clears the caller's screen and the local one when colour is on, the
+// cursor put at the top left.
 void clear_screen(CallDevices& io);
 
 // `text` starts at an '@' that does not begin an "@X" code. When a macro

@@ -12,6 +12,7 @@
 #include "door/macros.h"
 #include "door/shell_child.h"
 #include "door/sysop_keys.h"
+#include "door/transaction_log.h"
 #include "platform/screen_slot.h"
 
 namespace valtren {
@@ -24,6 +25,7 @@ struct CallServices {
   LinkOpener* link_opener = nullptr;
   ChildRunner* child_runner = nullptr;
   ScreenSaveMemory* screen_memory = nullptr;
+  AppendLog* log = nullptr;  // the transaction log; null keeps none
 };
 
 class DoorCall {
@@ -33,9 +35,11 @@ public:
         io(screen, keyboard, clock, services.terminal,
            services.link_opener ? *services.link_opener : own_services_.link_opener),
         console(services.child_runner ? *services.child_runner : own_services_.child_runner,
-                services.screen_memory ? *services.screen_memory : heap_screen_memory()) {
+                services.screen_memory ? *services.screen_memory : heap_screen_memory()),
+        log_(services.log, io, host, figures) {
     io.macros = &macros_;
     io.function_keys = &sysop;
+    io.log = &log_;
   }
   DoorCall(const DoorCall&) = delete;
   DoorCall& operator=(const DoorCall&) = delete;
@@ -60,6 +64,7 @@ public:
 
 private:
   CallMacros macros_{host, figures};
+  TransactionLog log_;
 };
 
 }  // namespace valtren

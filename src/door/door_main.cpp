@@ -19,6 +19,7 @@
 #include "door/main_menu.h"
 #include "door/prompt_text.h"
 #include "door/status_lines.h"
+#include "door/transaction_log.h"
 #include "platform/cell_screen.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
@@ -48,6 +49,7 @@ std::optional<std::filesystem::path> existing_in_work_dir(const DoorTexts& texts
 
 [[noreturn]] void say_missing_valtext(DoorCall& call) {
   CallDevices& io = call.io;
+  log_ending(io, "VALTEXT is missing");
   new_line(io, call.figures);
   new_line(io, call.figures);
   say(io, "@X0ENotify Sysop that his @X0FVALTEXT @X0Efile is missing!");
@@ -60,6 +62,7 @@ std::optional<std::filesystem::path> existing_in_work_dir(const DoorTexts& texts
 
 [[noreturn]] void say_missing_config(DoorCall& call) {
   CallDevices& io = call.io;
+  log_ending(io, "VALTREN.CFG is missing");
   new_line(io, call.figures);
   new_line(io, call.figures);
   say(io, "@X0C@FIRST@, @X0ENotify Sysop that his @X0FVALTREN.CFG @X0Efile is missing!");
@@ -73,7 +76,9 @@ std::optional<std::filesystem::path> existing_in_work_dir(const DoorTexts& texts
 
 // The refusals after the bank record is read: a display file, a pause and
 // the return to the host.
-[[noreturn]] void refuse_call(DoorCall& call, const std::string& display_file) {
+[[noreturn]] void refuse_call(DoorCall& call, const std::string& display_file,
+                              const std::string& why) {
+  log_ending(call.io, why + " (" + display_file + " shown)");
   show_display_file(call.io, call.figures, call.texts, display_file);
   pause_prompt(call.io, call.figures, call.texts);
   return_to_host(call.io, call.figures);
@@ -121,6 +126,7 @@ void init_console(DoorCall& call, const std::string& second_argument) {
   }
   read_host_files(io, call.host);
   parse_pcboard_sys(io, call.host, call.figures);
+  log_start(io);
   draw_status_lines(io, call.host, call.figures, call.console);
   open_port(io, call.host.call.port_digit, opening_rate_field(call.host));
 }
@@ -197,10 +203,16 @@ void door_main(DoorCall& call, const std::vector<std::string>& args) {
   figures.level_row = find_level_row(config, call.host);
   figures.limits = limits_of_row(config, figures.level_row < ConfigRecord::rows ? figures.level_row : 0);
   read_bank_record(io, call.host, figures);
-  if (figures.bank.no_access != 0) refuse_call(call, "LOCKOUT");
-  if (figures.level_row == 255) refuse_call(call, "LVLMIS");
+  log_bank_read(io);
+  if (figures.bank.no_access != 0)
+    refuse_call(call, "LOCKOUT", "the caller is barred from the bank");
+  if (figures.level_row == 255)
+    refuse_call(call, "LVLMIS",
+                "security level " + std::to_string(call.host.user.security_level) +
+                    " has no row in VALTREN.CFG");
   check_time_limit(io, figures);
   run_main_menu(io, call.host, figures, call.texts);
+  log_ending(io, "the caller quit (Q)");
   return_to_host(io, figures);
 }
 

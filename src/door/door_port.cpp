@@ -8,6 +8,7 @@
 #include "door/call_devices.h"
 #include "door/call_end.h"
 #include "door/local_screen.h"
+#include "door/transaction_log.h"
 #include "platform/caller_link.h"
 #include "platform/cell_screen.h"
 #include "platform/terminal.h"
@@ -24,15 +25,20 @@ void open_port(CallDevices& io, char port_digit, std::string_view rate_field) {
                                                io.console_missing + ")\n");
     end_call(io, static_cast<int>(OpenError::no_console));
   }
-  if (io.console_unusable)
+  if (io.console_unusable) {
     std::fprintf(stderr, "%s; the call goes on without the console\n", unusable.c_str());
+    log_notice(io, unusable + "; the call goes on without the console");
+  }
   LinkOpen opened = io.link_opener.open(port_digit, rate_field);
   if (opened.link) {
     io.link = std::move(opened.link);
     return;
   }
   local_notice(io, "Can't Open Com Port\n\r");
-  if (!opened.detail.empty()) io.sysop_notices.push_back("(" + opened.detail + ")\n");
+  if (!opened.detail.empty()) {
+    io.sysop_notices.push_back("(" + opened.detail + ")\n");
+    log_notice(io, "(" + opened.detail + ")");
+  }
   int status = opened.exit_status();
   end_call(io, status != 0 ? status : 1);
 }

@@ -17,6 +17,7 @@
 #include "door/host_images.h"
 #include "door/host_writes.h"
 #include "door/local_screen.h"
+#include "door/transaction_log.h"
 #include "platform/clock.h"
 #include "platform/open_file.h"
 #include "records/users_sys.h"
@@ -126,6 +127,7 @@ void report_write_failures(CallDevices& io, CallFigures& figures, const HostImag
   for (const WriteFailure& failure : outcome.failures) {
     if (failure.at_open && failure.error == ENOENT) {
       if (failure.path == pcboard_sys_path(host)) {
+        log_notice(io, failure_text(failure));
         new_line(io, figures);
         sayf(io, "Couldn't Open [%s] File", failure.path.c_str());
         new_line(io, figures);
@@ -226,6 +228,7 @@ void read_bank_record(CallDevices& io, HostImages& host, CallFigures& figures) {
     end_call(io, 99);
   }
   if (!found.bank) {
+    log_ending(io, "no bank record in " + users + " (TPA not installed)");
     say(io, "@X0FNotify Sysop That TPA is not installed");
     new_line(io, figures);
     new_line(io, figures);

@@ -9,7 +9,7 @@ struct CallDevices;
 
 // The local screen only.
 void local_write(CallDevices& io, std::string_view text);
-// local_write, also kept in sysop_notices.
+// local_write, also kept in sysop_notices and the transaction log.
 void local_notice(CallDevices& io, std::string_view text);
 
 }  // namespace valtren

@@ -15,6 +15,7 @@
 #include "door/door_call.h"
 #include "door/door_main.h"
 #include "door/setup_check.h"
+#include "platform/append_log.h"
 #include "platform/cell_screen.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
@@ -29,7 +30,8 @@ constexpr const char* usage =
     "Usage: valtren HOSTDIR YES|NO [--stdio | --socket FD [--telnet] |\n"
     "                               --listen HOST:PORT | --device PATH]\n"
     "                              [--console tty|none] [--drive X=DIR]...\n"
-    "                              [--stall-minutes N]\n"
+    "                              [--log PATH|-|none] [--stall-minutes N]\n"
+    "                              [--idle-minutes N]\n"
     "       valtren --check HOSTDIR [--drive X=DIR]...\n"
     "The bank door the host runs for one caller. HOSTDIR is the directory of\n"
     "PCBOARD.SYS and USERS.SYS; YES or NO is the host's local-screen switch.\n"
@@ -45,8 +47,14 @@ constexpr const char* usage =
     "                       tty when the caller is not on this terminal)\n"
     "  --drive X=DIR        make the DOS drive X: stand for DIR (may be repeated;\n"
     "                       VALTREN_DRIVES=\"C=/srv/bbs/c;D=/mnt/d\" does the same)\n"
+    "  --log PATH|-|none    the transaction log: VALTREN.LOG in the working\n"
+    "                       directory by default, PATH, - for standard error, or\n"
+    "                       none; a PATH that cannot be opened refuses the call\n"
     "  --stall-minutes N    a call whose output to the caller stands still N\n"
     "                       minutes (1 to 1440, default 2) ends as a lost carrier\n"
+    "  --idle-minutes N     a caller who types nothing at a prompt for N minutes\n"
+    "                       (1 to 1440; 0 or none: no limit) is warned a minute\n"
+    "                       before, then the call ends as a lost carrier\n"
     "  --check HOSTDIR      check the set-up without a call: read what a call\n"
     "                       reads, write nothing, print what was found and each\n"
     "                       problem with its fix; status 0 when a call would work\n"
@@ -61,7 +69,9 @@ constexpr valtren::OptionSpec options_taken[] = {
     {"--device", "a path"},
     {"--console", "tty or none"},
     {"--stall-minutes", "a number of minutes from 1 to 1440"},
+    {"--idle-minutes", "a number of minutes from 0 to 1440"},
     {"--check", "a host directory"},
+    {"--log", "a path, - or none"},
 };
 
 const valtren::CommandLineSpec command_line{.program = "valtren",
@@ -74,6 +84,8 @@ struct Options {
   std::vector<std::string> positional;
   valtren::LinkOptions link;
   valtren::ConsoleChoice console = valtren::ConsoleChoice::automatic;
+  valtren::LogChoice log;
+  int idle_minutes = 0;  // no idle guard
 };
 
 // A whole number from `low` to `high` written in digits only.
@@ -116,10 +128,18 @@ std::optional<std::string> parse_options(const valtren::CommandLine& line, Optio
       auto choice = valtren::parse_console_choice(given.value);
       if (!choice) return valtren::bad_value(given);
       options.console = *choice;
+    } else if (name == "--log") {
+      auto choice = valtren::parse_log_choice(given.value);
+      if (!choice) return valtren::bad_value(given);
+      options.log = *choice;
     } else if (name == "--stall-minutes") {
       auto minutes = number_in(given.value, 1, 1440);
       if (!minutes) return valtren::bad_value(given);
       options.link.stall_minutes = *minutes;
+    } else if (name == "--idle-minutes") {
+      auto minutes = number_in(given.value, 0, 1440);
+      if (!minutes) return valtren::bad_value(given);
+      options.idle_minutes = *minutes;
     }
   }
   if (options.link.telnet && options.link.mode != Mode::socket && options.link.mode != Mode::listen)
@@ -163,6 +183,21 @@ int main(int argc, char** argv) {
     return valtren::refuse_command_line(command_line, *refused);
   valtren::set_drive_map(line.drives);
 
+  // The log is opened before anything of the call: a log the sysop named
+  // that cannot be opened refuses the call, as any option that cannot be
+  // honoured does, so the mistake shows on the first call and not the day
+  // the log is needed. Without the option, a call is more important than
+  // its log: the door says why and goes on without one.
+  std::string log_problem;
+  valtren::AppendLog log;
+  if (auto opened = valtren::open_log(options.log, ".")) {
+    log = std::move(*opened);
+  } else if (options.log.kind == valtren::LogChoice::Kind::file) {
+    return valtren::refuse_command_line(command_line, "--log: " + opened.error().text);
+  } else {
+    log_problem = "valtren: no transaction log: " + opened.error().text + "\r\n";
+  }
+
   // A caller that goes away must show up as a lost carrier, not a signal.
   signal(SIGPIPE, SIG_IGN);
   // SIGTERM, SIGINT and SIGHUP end the call in order at its next wait; set
@@ -179,6 +214,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "valtren: no console: %s\n", why.c_str());
     return 2;
   }
+  // The sysop's terminal may be standard error too: the log's lines for it
+  // wait until the terminal is given back.
+  if (terminal && isatty(STDERR_FILENO)) log.hold();
   valtren::ScriptedKeyboard no_keys;
   valtren::LocalKeyboard& keyboard =
       terminal ? static_cast<valtren::LocalKeyboard&>(*terminal) : no_keys;
@@ -190,8 +228,17 @@ int main(int argc, char** argv) {
   {
     valtren::SystemLinkOpener opener(options.link);
     valtren::DoorCall call(screen, keyboard, clock,
-                           {.terminal = terminal.get(), .link_opener = &opener});
+                           {.terminal = terminal.get(),
+                            .link_opener = &opener,
+                            .child_runner = nullptr,
+                            .screen_memory = nullptr,
+                            .log = log.enabled() ? &log : nullptr});
+    if (!log_problem.empty()) {
+      screen.write(log_problem);
+      call.io.sysop_notices.push_back(log_problem);
+    }
     call.io.stall_minutes = options.link.stall_minutes;
+    call.io.idle_minutes = options.idle_minutes;
     // Said where the call's line opens: a local call ends there, a remote
     // one goes on without the console.
     if (!terminal) {
@@ -208,6 +255,7 @@ int main(int argc, char** argv) {
     notices = std::move(call.io.sysop_notices);
   }
   terminal.reset();
+  if (auto problem = log.release()) notices.push_back("valtren: " + *problem + "\n");
   // The sysop's messages outlive the console: repeat them where they stay.
   for (const std::string& text : notices) std::fputs(text.c_str(), stderr);
   if (!notices.empty() && notices.back().back() != '\n' && notices.back().back() != '\r')

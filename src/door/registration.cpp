@@ -12,6 +12,7 @@
 #include "door/host_images.h"
 #include "door/status_lines.h"
 #include "door/status_view.h"
+#include "door/transaction_log.h"
 #include "records/text_to_number.h"
 #include "records/users_sys.h"
 
@@ -114,9 +115,13 @@ void online_registration(CallDevices& io, HostImages& host, CallFigures& figures
   ask_level(io, figures, "@X0F   Exp. Reg. Security Level? ", "@X0C(%-*d)", user.expired_level);
   take_level(io, figures, user.expired_level);
 
+  LoggedChange change(io, "sysop-registration", std::nullopt, std::nullopt,
+                      registration_changes(before, user));
   if (rewrite_users_sys(io, figures, host)) {
+    change.done();
     clear_screen(io);
   } else {
+    change.failed();
     // Nothing was kept: the working values go back to what the file holds,
     // and the screens keep the failure in view.
     user = before;

@@ -20,6 +20,7 @@
 #include "door/local_screen.h"
 #include "door/registration.h"
 #include "door/status_lines.h"
+#include "door/transaction_log.h"
 #include "platform/keys.h"
 
 namespace valtren {
@@ -67,19 +68,27 @@ int toggle_sysop_flag(SysopConsole& c, char flag) {
   take_console_values(c.console, c.host);
   const auto before = c.host.pcboard_sys;
   char& working = c.console.sysop_flag;
+  const char was = working;
   working = working == flag ? ' ' : flag;
   store(c.host.pcboard_sys, pcboard_sys::sysop_flag, std::string_view(&working, 1));
   draw_status_lines(c);
+  LoggedChange change(c.io, "sysop-flag", std::nullopt, std::nullopt,
+                      sysop_flag_change(was, working));
   rewrite_pcboard_sys(c, before);
+  change.done();
   return 0;
 }
 
 // "-1" is on, anything else counts as off.
-int toggle_switch(SysopConsole& c, std::array<char, 2>& working, BlankText field) {
+int toggle_switch(SysopConsole& c, std::array<char, 2>& working, BlankText field, const char* name) {
   const auto before = c.host.pcboard_sys;
+  const bool was_on = working[0] == '-';
   working = working[0] == '-' ? std::array<char, 2>{' ', '0'} : std::array<char, 2>{'-', '1'};
   store(c.host.pcboard_sys, field, std::string_view(working.data(), working.size()));
+  LoggedChange change(c.io, name, std::nullopt, std::nullopt,
+                      std::string(was_on ? "on>off" : "off>on"));
   rewrite_pcboard_sys(c, before);
+  change.done();
   draw_status_lines(c);
   return 0;
 }
@@ -126,12 +135,12 @@ int toggle_next_flag(SysopConsole& sysop) { return toggle_sysop_flag(sysop, 'N')
 
 int toggle_page_bell(SysopConsole& sysop) {
   take_console_values(sysop.console, sysop.host);
-  return toggle_switch(sysop, sysop.console.page_bell, pcboard_sys::page_bell);
+  return toggle_switch(sysop, sysop.console.page_bell, pcboard_sys::page_bell, "sysop-page-bell");
 }
 
 int toggle_caller_alarm(SysopConsole& sysop) {
   take_console_values(sysop.console, sysop.host);
-  return toggle_switch(sysop, sysop.console.caller_alarm, pcboard_sys::caller_alarm);
+  return toggle_switch(sysop, sysop.console.caller_alarm, pcboard_sys::caller_alarm, "sysop-alarm");
 }
 
 // One press brings a caller with 6 to 9 minutes down to 5, and takes 5
@@ -143,13 +152,17 @@ int take_time(SysopConsole& sysop) {
   if (left >= 10) taken = 5;
   else if (left >= 7) taken = left - 5;
   sysop.figures.minutes_adjust = static_cast<int16_t>(sysop.figures.minutes_adjust - taken);
+  log_time_key(sysop.io, sysop.figures, -taken, static_cast<int16_t>(left));
   check_time_limit(sysop);
   draw_status_lines(sysop);
   return 0;
 }
 
 int give_time(SysopConsole& sysop) {
-  if (sysop.figures.minutes_left < 995) sysop.figures.minutes_adjust = static_cast<int16_t>(sysop.figures.minutes_adjust + 5);
+  if (sysop.figures.minutes_left < 995) {
+    sysop.figures.minutes_adjust = static_cast<int16_t>(sysop.figures.minutes_adjust + 5);
+    log_time_key(sysop.io, sysop.figures, 5, sysop.figures.minutes_left);
+  }
   check_time_limit(sysop);
   draw_status_lines(sysop);
   return 0;
@@ -158,9 +171,11 @@ int give_time(SysopConsole& sysop) {
 int lower_security(SysopConsole& sysop) {
   int16_t& level = sysop.host.user.security_level;
   if (level <= -1) return 0;
+  const int16_t before = level;
   int lowered = level - (level > 9 ? 5 : 1);
   if (lowered == -1) lowered = 0;
   level = static_cast<int16_t>(lowered);
+  if (level != before) log_security_key(sysop.io, before, level);
   draw_status_lines(sysop);
   return 0;
 }
@@ -169,6 +184,7 @@ int raise_security(SysopConsole& sysop) {
   int16_t& level = sysop.host.user.security_level;
   if (level >= 995) return 0;
   ++level;
+  log_security_key(sysop.io, static_cast<int16_t>(level - 1), level);
   draw_status_lines(sysop);
   return 0;
 }
@@ -178,10 +194,15 @@ int raise_security(SysopConsole& sysop) {
 int lock_caller_out(SysopConsole& sysop) {
   const int16_t level = sysop.host.user.security_level;
   sysop.host.user.security_level = 0;
+  LoggedChange change(sysop.io, "sysop-lockout", std::nullopt, std::nullopt,
+                      "security level " + std::to_string(level) + ">0");
   if (!rewrite_users_sys(sysop.io, sysop.figures, sysop.host)) {
     sysop.host.user.security_level = level;
+    change.failed();
     return 0;
   }
+  change.done();
+  log_ending(sysop.io, "locked out by the sysop (F2)");
   say(sysop.io, "@X0FYou Have Been @X0ELocked @X0FOut Of This System");
   new_line(sysop.io, sysop.figures);
   new_line(sysop.io, sysop.figures);
@@ -190,6 +211,7 @@ int lock_caller_out(SysopConsole& sysop) {
 }
 
 int disconnect_caller(SysopConsole& sysop) {
+  log_ending(sysop.io, "disconnected by the sysop (F8)");
   say(sysop.io, "@X0FAutomatic Disconnect....");
   hang_up(sysop.io);
   return_to_host(sysop.io, sysop.figures);

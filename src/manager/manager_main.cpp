@@ -2,6 +2,7 @@
 // and menu, the screens behind it, and the save when the sysop leaves.
 #include "manager/manager_main.h"
 
+#include "manager/change_log.h"
 #include "manager/error_window.h"
 #include "manager/limits_screen.h"
 #include "manager/paths_screen.h"
@@ -48,14 +49,18 @@ FileStatus save_manager_config(const std::filesystem::path& file, const ConfigRe
   return replace_file(file, bytes);
 }
 
-ManagerResult manager_main(WindowKit& kit, const std::filesystem::path& work_dir) {
+ManagerResult manager_main(WindowKit& kit, const std::filesystem::path& work_dir,
+                           ChangeLog* log) {
   ManagerResult result;
   ManagerState state(kit);
+  state.change_log = log;
   state.shared_open_ok = probe_shared_open(work_dir);
   state.search_name.fill('\0');
   const std::filesystem::path cfg = config_path(work_dir);
   remove_replace_leftovers(cfg);
   state.config = load_manager_config(cfg);
+  // What the log's save line compares with.
+  const ConfigRecord loaded = state.config;
 
   kit.init();
   kit.hide_cursor();
@@ -87,13 +92,18 @@ ManagerResult manager_main(WindowKit& kit, const std::filesystem::path& work_dir
     }
   }
 
-  if (FileStatus saved = save_manager_config(cfg, state.config); !saved) {
+  const FileStatus saved = save_manager_config(cfg, state.config);
+  if (!saved) {
     result.output = "Cannot Write VALTREN.CFG";
     // The message has no line end of its own; the reason starts on a line
     // of its own where both reach the same terminal.
     result.errors = "\nvalmgr: " + saved.error->text + "\n";
     result.status = 1;
   }
+  if (log)
+    if (auto problem = log->config_saved(loaded, state.config, saved))
+      state.log_problem += *problem + "\n";
+  result.errors += state.log_problem;
   kit.close_window(menu_window);
   kit.close_window(main_window);
   kit.shutdown();

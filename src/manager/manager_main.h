@@ -12,6 +12,8 @@
 
 namespace valtren {
 
+class ChangeLog;
+
 // How the run ended: the exit status, any text for standard output and
 // the system's reasons for standard error, which the caller prints once the
 // terminal is released.
@@ -23,7 +25,9 @@ struct ManagerResult {
 
 // Runs start-up, the menu loop and the save. VALTREN.CFG and the sharing
 // probe's TEST.$$$ live in `work_dir` (the working directory for valmgr).
-ManagerResult manager_main(WindowKit& kit, const std::filesystem::path& work_dir = ".");
+// What the users screen writes and the save go to `log` (null: no log).
+ManagerResult manager_main(WindowKit& kit, const std::filesystem::path& work_dir = ".",
+                           ChangeLog* log = nullptr);
 
 // Start-up step 3: VALTREN.CFG read into a record (a short file leaves the
 // rest zero), or the default record when the file does not open.

@@ -12,6 +12,8 @@
 
 namespace valtren {
 
+class ChangeLog;
+
 struct ManagerState {
   explicit ManagerState(WindowKit& window_kit) : kit(window_kit) {}
 
@@ -23,6 +25,10 @@ struct ManagerState {
   // plain values of it live here so the name search can read them.
   std::string index_dir;    // PCBOARD.DAT line 28
   int32_t user_count = 0;
+  // The transaction log's lines for what the screens write (null: none),
+  // and what went wrong writing them, for standard error at the end.
+  ChangeLog* change_log = nullptr;
+  std::string log_problem;
 };
 
 // What a screen hands back to the menu. A screen that cannot go on (its

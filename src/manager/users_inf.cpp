@@ -154,12 +154,13 @@ WriteBack UsersInf::write_current() {
   if (!file_.read_at(start, base_bytes) || !file_.read_at(at, old_bytes)) {
     const std::string why = errno != 0 ? std::strerror(errno) : "the file ends inside it";
     return {false, {what, path_ + ": reading the record before writing it: " + why,
-                    "Nothing was written; the record stays on screen as it is"}};
+                    "Nothing was written; the record stays on screen as it is"}, std::nullopt};
   }
+  const BankRecord before = load_bank_record(old_bytes);
   const BankBytes bytes = store_bank_record(bank);
   if (file_.write_at(at, bytes)) {
     base_part = load_users_inf_base(base_bytes);
-    return {true, {}};
+    return {true, {}, before};
   }
   std::vector<std::string> lines = {what, path_ + ": writing: " + std::strerror(errno)};
   if (file_.write_at(at, old_bytes)) {
@@ -168,7 +169,7 @@ WriteBack UsersInf::write_current() {
     lines.push_back(path_ + ": putting the old bank record back: " + std::strerror(errno));
     lines.push_back("Part of the new bank record may be in USERS.INF");
   }
-  return {false, lines};
+  return {false, lines, before};
 }
 
 }  // namespace valtren

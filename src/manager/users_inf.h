@@ -63,6 +63,8 @@ std::vector<std::string> users_inf_layout_problem(const UsersInfHeader& header,
 struct WriteBack {
   bool written = false;
   std::vector<std::string> failure;
+  // The bank record the file held before the write, once it was read.
+  std::optional<BankRecord> before;
 
   explicit operator bool() const { return written; }
 };

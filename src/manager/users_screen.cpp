@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "manager/change_log.h"
 #include "manager/cut_field.h"
 #include "manager/error_window.h"
 #include "manager/field_cursor.h"
@@ -163,10 +164,28 @@ private:
   // write is shown to the sysop and the move does not happen: the record
   // stays on screen with what was typed, and the file as it was.
   bool write_back() {
+    const BankRecord attempted = inf_.bank;
+    const int64_t record = inf_.current_record() + 1;
     WriteBack written = inf_.write_current();
+    log_write_back(written, attempted, record);
     if (written.failure.empty()) return true;
     show_error_window(kit_, joined(written.failure), "Press any key to return to the record");
     return false;
+  }
+
+  // The record's line in the transaction log; a log that cannot be written
+  // is shown once and kept for standard error.
+  void log_write_back(const WriteBack& written, const BankRecord& attempted, int64_t record) {
+    ChangeLog* log = state_.change_log;
+    if (!log || !written.before) return;
+    const auto& name = inf_.base_part.user_name;
+    const std::string_view user(name.data(), strnlen(name.data(), name.size()));
+    auto problem = written ? log->user_written(user, record, *written.before, attempted)
+                           : log->user_not_written(user, record, *written.before, attempted,
+                                                   written.failure);
+    if (!problem) return;
+    state_.log_problem += *problem + "\n";
+    show_error_window(kit_, *problem, "Press any key to return to the record");
   }
 
   void jump_to(int64_t index) {

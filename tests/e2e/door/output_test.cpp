@@ -10,7 +10,7 @@ namespace valtren::testing {
 namespace {
 
 namespace fs = std::filesystem;
-const std::string clear = "\x1b[40m\x1b[2J";
+const std::string clear = "\x1b[40m\x1b[2J\x1b[H";
 
 // The bytes line 19 of the first menu reaches the caller as.
 std::string first_menu_line(DoorBoard& b) {

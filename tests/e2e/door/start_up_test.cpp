@@ -200,7 +200,7 @@ TEST(StartUp, TheMenuShowsTheServicesTheLevelAllows) {
     b.write();
     DoorSession s(b);
     ASSERT_TRUE(s.caller.answer("[L51] ", "\r"));
-    ASSERT_TRUE(s.caller.expect("\x1b[40m\x1b[2J" + head + c.menu));
+    ASSERT_TRUE(s.caller.expect("\x1b[40m\x1b[2J\x1b[H" + head + c.menu));
     // Services the level does not allow only redraw the menu.
     struct Command {
       std::string keys, amount_prompt;
@@ -257,7 +257,7 @@ TEST(StartUp, MTogglesColourForThisCallOnly) {
   ASSERT_TRUE(s.caller.expect("[L31] "));
   EXPECT_EQ(s.caller.skipped().find('\x1b'), std::string::npos);
   s.command("M");
-  ASSERT_TRUE(s.caller.expect("M\r\n\x1b[40m\x1b[2J[L19]"));
+  ASSERT_TRUE(s.caller.expect("M\r\n\x1b[40m\x1b[2J\x1b[H[L19]"));
   ASSERT_TRUE(s.caller.expect("[L31] "));
   EXPECT_EQ(s.quit(), 0);
   EXPECT_EQ(b.pcboard_now(), before);

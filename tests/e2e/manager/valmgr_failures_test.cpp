@@ -219,6 +219,8 @@ TEST(ValmgrFailures, AFailedSaveNamesTheFileTheStepAndTheReasonAndLeavesTheOldFi
     }
     EXPECT_EQ(fs::is_symlink(board.cfg()), !regular);
     names_before.insert("TEST.$$$");
+    // The transaction log, where the sysop may write in the directory.
+    if (c.wrapper != as_nobody) names_before.insert("VALTREN.LOG");
     auto names_after = names_in(board.dir / "door");
     names_after.insert("TEST.$$$");  // the unprivileged probe cannot make it
     EXPECT_EQ(names_after, names_before);
@@ -250,6 +252,7 @@ TEST(ValmgrKilled, AtEachCallOfTheSaveLeavesOldOrNewBytesAndNoLeftoverAfterTheNe
   const auto old_bytes = file_bytes(board.cfg());
   auto door_names = names_in(board.dir / "door");
   door_names.insert("TEST.$$$");  // the sharing probe's, left by every start
+  door_names.insert("VALTREN.LOG");  // the transaction log, opened at every start
   // One session: the level of row 0 becomes 50, then Exit saves.
   auto session = [&](const std::string& wrapper, bool edit) {
     ManagerPane pane(board.dir.path());

@@ -357,7 +357,7 @@ TEST(Registration, ColourCodesReachTheCallerWhenAnsiIsOn) {
   dispatch_sysop_key(call.sysop, keys::f6);
   flush_output(call.io, call.figures);
   const std::string& caller = call.caller->gather(200);
-  EXPECT_EQ(caller.rfind("\x1b[40m\x1b[2J\x1b[1;37;40mOn-Line Registration Being Performed", 0), 0u)
+  EXPECT_EQ(caller.rfind("\x1b[40m\x1b[2J\x1b[H\x1b[1;37;40mOn-Line Registration Being Performed", 0), 0u)
       << caller;
   EXPECT_NE(caller.find("\x1b[1;36;40m(Do Not Touch Keyboard)"), std::string::npos);
   EXPECT_NE(caller.find("\x1b[1;37;40mPassword (One Word Please!)? \r\n\x1b[1;36;40m(*********"),
@@ -365,9 +365,9 @@ TEST(Registration, ColourCodesReachTheCallerWhenAnsiIsOn) {
   EXPECT_NE(caller.find("\x1b[1;37;40m              Sysop Comment? \x1b[1;34;40m(PAID"),
             std::string::npos);
   // Registration ends with a clear screen for the caller, as it began.
-  const size_t last_clear = caller.rfind("\x1b[40m\x1b[2J");
+  const size_t last_clear = caller.rfind("\x1b[40m\x1b[2J\x1b[H");
   EXPECT_NE(last_clear, 0u);
-  EXPECT_EQ(last_clear + 9, caller.size());
+  EXPECT_EQ(last_clear + 12, caller.size());
 }
 
 }  // namespace

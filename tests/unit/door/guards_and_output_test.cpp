@@ -104,6 +104,33 @@ TEST(Output, TextsLongerThanTheOldBufferAreShownWhole) {
   EXPECT_EQ(door.caller_received(), "<" + std::string(600, 'w') + "Ann%s%d>");
 }
 
+// The caller's terminal may be VT-style, which does not home on a clear;
+// the local screen, an ANSI.SYS one, homes on the clear itself and is left
+// exactly as the clear alone leaves it, status lines and all.
+TEST(Output, ClearScreenHomesTheCallersCursorAndLeavesTheLocalScreenAsTheClearDoes) {
+  for (bool ansi : {true, false}) {
+    SCOPED_TRACE(ansi ? "colour" : "no colour");
+    InProcessDoor door;
+    door.connect_caller();
+    door.io.ansi_mode = ansi;
+    CellScreen clear_alone;
+    for (CellScreen* screen : {&door.screen, &clear_alone}) {
+      screen->write_at(23, 0, "status line");
+      screen->set_window({.top = 0, .left = 0, .bottom = 22, .right = 79});
+      screen->write("some text\r\n\x1b[5;10Hmore");
+    }
+    clear_screen(door.io);
+    EXPECT_EQ(door.caller_received(), ansi ? "\x1b[40m\x1b[2J\x1b[H" : "");
+    if (ansi) clear_alone.write("\x1b[40m\x1b[2J");
+    for (int row = 0; row < CellScreen::rows; ++row)
+      for (int col = 0; col < CellScreen::cols; ++col)
+        ASSERT_EQ(door.screen.cell(row, col), clear_alone.cell(row, col)) << row << "," << col;
+    EXPECT_EQ(door.screen.cursor(), clear_alone.cursor());
+    EXPECT_EQ(door.screen.attribute(), clear_alone.attribute());
+    EXPECT_EQ(door.screen_row(23), "status line");
+  }
+}
+
 TEST(PromptLines, EachEntryIsA79CharacterReadLessItsLastCharacter) {
   struct Case {
     std::string text;

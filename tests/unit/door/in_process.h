@@ -20,16 +20,19 @@
 namespace valtren::testing {
 
 // A keyboard that can also act once when the door first looks for a key,
-// which is after the door has purged what was typed before its question.
+// which is after the door has purged what was typed before its question,
+// and at every look after that.
 class HookedKeyboard : public ScriptedKeyboard {
 public:
   std::function<void()> on_first_look;
+  std::function<void()> on_each_look;
   bool key_waiting() override {
     if (on_first_look) {
       auto hook = std::move(on_first_look);
       on_first_look = nullptr;
       hook();
     }
+    if (on_each_look) on_each_look();
     return ScriptedKeyboard::key_waiting();
   }
   void type(std::string_view chars) {

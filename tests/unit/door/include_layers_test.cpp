@@ -29,7 +29,7 @@ const std::vector<std::pair<const char*, std::vector<std::string>>> layers = {
       "console_state"}},
     {"the link and screen services, and the pure rules of time and answers",
      {"call_end", "door_port", "local_screen", "shell_child", "status_view", "day_number_date",
-      "time_limit", "answer_editor"}},
+      "time_limit", "answer_editor", "transaction_log"}},
     {"caller output and input with the guards",
      {"caller_output", "call_guards", "call_exits", "caller_input"}},
     {"the host files and the prompt texts",
