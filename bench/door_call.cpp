@@ -1,119 +1,22 @@
 // Figures for the door on the sample board, each against its goal:
 //   start-up: process start to the first menu prompt (goal: median < 20 ms)
-//   idle: CPU used while the door waits at the menu for 10 s (goal: < 20 ms)
 //   menu writes: write system calls that draw the main menu (goal: <= 4)
-// The caller is a socket pair handed over as --socket 3. The write count is
-// taken from strace's log of the door's system calls on descriptor 3.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <poll.h>
-#include <unistd.h>
-
+//   idle: CPU used while the door waits at the menu for 10 s (goal: < 20 ms)
+//   system calls of a short call over a socket and over standard input and
+//   output, less those that start any run of the program (goal: at most
+//   200 each)
+// The caller is a socket pair handed over as --socket 3 (or given as
+// standard input and output with --stdio); counts come from strace's log
+// of the door's system calls.
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <string>
 #include <thread>
-#include <vector>
 
-extern char** environ;
+#include "door_harness.h"
+
+using namespace bench;
 
 namespace {
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-const std::string door_binary = VALTREN_BIN_DIR "/src/door/valtren";
-const std::string sample_tool = VALTREN_BIN_DIR "/tools/valtren-sample";
-// The sample VALTEXT's pause (line 51) and menu prompt (line 31) end so.
-const std::string pause_end = "go on...\x1b[0;37;40m ";
-const std::string menu_end = "your choice?\x1b[1;37;40m ";
-
-double ms_since(Clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-bool run_tool(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-struct Door {
-  pid_t pid = -1;
-  int fd = -1;
-  std::string seen;
-  int records = 0;  // reads that returned data (one per write with SEQPACKET)
-
-  // `tracer`: a strace log path to run the door under strace, or empty.
-  Door(const fs::path& board, const std::string& tracer = "") {
-    int pair[2];
-    socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
-    std::string host = (board / "host").string();
-    pid = fork();
-    if (pid == 0) {
-      int null_fd = open("/dev/null", O_RDWR);
-      dup2(null_fd, 0);
-      dup2(null_fd, 1);
-      dup2(null_fd, 2);
-      dup2(pair[1], 3);
-      if (chdir((board / "door").c_str()) != 0) _exit(127);
-      if (!tracer.empty())
-        execlp("strace", "strace", "-qq", "-s", "200000", "-e", "trace=write,writev,sendto,sendmsg",
-               "-o", tracer.c_str(), door_binary.c_str(), host.c_str(), "YES", "--socket", "3",
-               "--console", "none", static_cast<char*>(nullptr));
-      else
-        execl(door_binary.c_str(), door_binary.c_str(), host.c_str(), "YES", "--socket", "3",
-              "--console", "none", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(pair[1]);
-    fd = pair[0];
-  }
-  ~Door() {
-    if (fd >= 0) close(fd);
-    if (pid > 0) {
-      int status;
-      waitpid(pid, &status, 0);
-    }
-  }
-  // Reads until the output seen so far ends in `end` (10 s at most).
-  bool until(const std::string& end) {
-    auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (seen.size() < end.size() || seen.compare(seen.size() - end.size(), end.size(), end) != 0) {
-      pollfd p{fd, POLLIN, 0};
-      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-      if (left <= 0 || poll(&p, 1, left) <= 0) return false;
-      char buf[65536];
-      ssize_t n = read(fd, buf, sizeof buf);
-      if (n <= 0) return false;
-      seen.append(buf, std::size_t(n));
-      ++records;
-    }
-    return true;
-  }
-  void send(const std::string& keys) {
-    if (write(fd, keys.data(), keys.size()) < 0) perror("write");
-  }
-  void quit() {
-    send("Q\r");
-    until("Returning To BBS!!");
-  }
-};
 
 int64_t cpu_ns(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
@@ -122,11 +25,71 @@ int64_t cpu_ns(pid_t pid) {
   return ns;
 }
 
+bool starts_with(const std::string& s, const std::string& start) { return s.rfind(start, 0) == 0; }
+
+// Calls of `valtren --version` before it prints: what starting any run of
+// the program costs (the dynamic loader, the C and C++ runtime).
+size_t calls_to_start(const fs::path& dir) {
+  const std::string log = (dir / "version.log").string();
+  if (!run_quietly({"strace", "-f", "-qq", "-o", log, door_binary, "--version"})) return 0;
+  size_t count = 0;
+  for (const std::string& call : traced_calls(log)) {
+    if (call.find("(1,") != std::string::npos) break;  // stdout, for the version text
+    ++count;
+  }
+  return count;
+}
+
+struct CallCount {
+  bool done = false;
+  size_t all = 0;
+  size_t line = 0;  // on the caller's descriptors, and the waits
+};
+
+// A short call on a fresh board: store 5 minutes, withdraw 3, the
+// statement, quit.
+CallCount count_short_call(const fs::path& dir, bool stdio) {
+  CallCount count;
+  if (!make_board(dir)) return count;
+  const std::string log = (dir / "calls.log").string();
+  {
+    Door door({.board = dir, .stdio = stdio, .strace_log = log});
+    bool ok = door.until(pause_end);
+    auto step = [&](const std::string& keys, const std::string& end) {
+      if (!ok) return;
+      door.caller_types(keys);
+      ok = door.until(end);
+    };
+    step("\r", menu_end);
+    step("ST\r", amount_end);
+    step("5\r", pause_end);
+    step("\r", menu_end);
+    step("WT\r", amount_end);
+    step("3\r", menu_end);
+    step("D\r", pause_end);
+    step("\r", menu_end);
+    step("Q\r", goodbye_end);
+    count.done = ok && door.wait_exit() == 0;
+  }
+  const std::vector<std::string> line_fds =
+      stdio ? std::vector<std::string>{"(0,", "(1,"} : std::vector<std::string>{"(3,"};
+  for (const std::string& call : traced_calls(log)) {
+    ++count.all;
+    bool on_line = starts_with(call, "poll(");
+    for (const std::string& fd : line_fds)
+      if (call.find(fd) != std::string::npos && call.find(fd) < call.find('(') + 2) on_line = true;
+    if (on_line) ++count.line;
+  }
+  return count;
+}
+
 }  // namespace
 
 int main() {
-  fs::path board = fs::temp_directory_path() / ("valtren-bench-" + std::to_string(getpid()));
-  if (!run_tool({sample_tool, board.string(), "--remote"})) {
+  // Short: PCBOARD.DAT keeps 31 characters of the host directory.
+  const fs::path dir = fs::temp_directory_path() / ("vb-" + std::to_string(getpid()));
+  const fs::path board = dir / "b";
+  if (!make_board(board)) {
     std::fprintf(stderr, "cannot make the sample board with %s\n", sample_tool.c_str());
     return 1;
   }
@@ -135,12 +98,12 @@ int main() {
   std::vector<double> times;
   for (int i = 0; i < 31; ++i) {
     auto t0 = Clock::now();
-    Door door(board);
+    Door door({.board = board});
     if (!door.until(pause_end)) {
       std::fprintf(stderr, "no welcome pause\n");
       return 1;
     }
-    door.send("\r");
+    door.caller_types("\r");
     if (!door.until(menu_end)) {
       std::fprintf(stderr, "no menu\n");
       return 1;
@@ -155,27 +118,28 @@ int main() {
   // Writes that draw the menu: those to the caller after the one that ends
   // with the welcome pause, up to the one that ends with the menu prompt.
   {
-    fs::path log = board / "strace.log";
+    const std::string log = (dir / "menu.log").string();
     {
-      Door door(board, log.string());
+      Door door({.board = board, .strace_log = log, .strace_calls = "write,writev,sendto,sendmsg"});
       if (door.until(pause_end)) {
-        door.send("\r");
+        door.caller_types("\r");
         door.until(menu_end);
         door.quit();
       }
     }
-    std::ifstream in(log);
-    std::string line;
     int count = 0;
     bool counting = false, done = false;
-    while (!done && std::getline(in, line)) {
-      bool to_caller = line.rfind("write(3,", 0) == 0 || line.rfind("sendto(3,", 0) == 0 ||
-                       line.rfind("writev(3,", 0) == 0 || line.rfind("sendmsg(3,", 0) == 0;
+    for (const std::string& call : traced_calls(log)) {
+      bool to_caller = starts_with(call, "write(3,") || starts_with(call, "sendto(3,") ||
+                       starts_with(call, "writev(3,") || starts_with(call, "sendmsg(3,");
       if (!to_caller) continue;
       if (counting) {
         ++count;
-        if (line.find("your choice?") != std::string::npos) done = true;
-      } else if (line.find("go on...") != std::string::npos) {
+        if (call.find("your choice?") != std::string::npos) {
+          done = true;
+          break;
+        }
+      } else if (call.find("go on...") != std::string::npos) {
         counting = true;
       }
     }
@@ -187,17 +151,35 @@ int main() {
 
   // CPU while idle at the menu.
   {
-    Door door(board);
+    Door door({.board = board});
     if (door.until(pause_end)) {
-      door.send("\r");
+      door.caller_types("\r");
       door.until(menu_end);
-      int64_t before = cpu_ns(door.pid);
+      int64_t before = cpu_ns(door.pid());
       std::this_thread::sleep_for(std::chrono::seconds(10));
-      int64_t after = cpu_ns(door.pid);
-      std::printf("CPU used idling at the menu for 10 s: %.3f ms (goal: < 20 ms)\n", static_cast<double>(after - before) / 1e6);
+      int64_t after = cpu_ns(door.pid());
+      std::printf("CPU used idling at the menu for 10 s: %.3f ms (goal: < 20 ms)\n",
+                  static_cast<double>(after - before) / 1e6);
       door.quit();
     }
   }
-  fs::remove_all(board);
+
+  // System calls of a short call, from exec to exit.
+  const size_t to_start = calls_to_start(dir);
+  for (bool stdio : {false, true}) {
+    const CallCount count = count_short_call(dir / (stdio ? "o" : "s"), stdio);
+    const char* how = stdio ? "standard input/output" : "a socket";
+    if (!count.done || to_start == 0) {
+      std::printf("system calls of a short call over %s: not measured (strace missing or the call failed)\n", how);
+      continue;
+    }
+    std::printf("system calls of a short call over %s (store 5 minutes, withdraw 3, the statement, "
+                "quit), counted by strace -f from exec to exit: %zu; %zu of them start any run of "
+                "valtren (the dynamic loader and the C and C++ runtime: those of valtren --version "
+                "before it writes), %zu are the call's own (goal: at most 200), %zu of these on the "
+                "caller's line or in a wait\n",
+                how, count.all, to_start, count.all - to_start, count.line);
+  }
+  fs::remove_all(dir);
   return 0;
 }

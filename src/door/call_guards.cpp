@@ -114,7 +114,7 @@ void send_raw(CallDevices& io, CallFigures& figures, std::string_view text) {
     check_time_limit(io, figures);
     check_carrier(io, figures);
     purge_transmit(io);
-    purge_receive(io);
+    purge_receive_at_next_look(io);
     send_bytes(io, std::string_view(&c, 1));
     // Where the old kit waited for each byte to leave, the door waits once
     // much is queued, so a caller who stops reading meets the guards here.
@@ -177,6 +177,9 @@ void drain_backed_up_output(CallDevices& io, CallFigures& figures) {
 }
 
 void refresh_local(CallDevices& io, CallFigures& figures) {
+  // The caller's bytes leave first: the sysop's screen follows them and
+  // never runs ahead, and the caller does not wait for its drawing.
+  if (CallerLink* link = live_link(io)) link->write_queued();
   if (io.terminal && !io.terminal->suspended()) io.terminal->draw(io.screen);
   flush_output(io, figures);
 }

@@ -44,7 +44,7 @@ CallerLink* live_link(CallDevices& io) {
 
 bool carrier_present(CallDevices& io) {
   CallerLink* link = live_link(io);
-  return !link || link->carrier_present();
+  return !link || link->carrier_seen();
 }
 
 void toggle_dtr(CallDevices& io) {
@@ -67,6 +67,10 @@ void purge_transmit(CallDevices&) {}
 
 void purge_receive(CallDevices& io) {
   if (CallerLink* link = live_link(io)) link->purge_receive();
+}
+
+void purge_receive_at_next_look(CallDevices& io) {
+  if (CallerLink* link = live_link(io)) link->purge_receive_at_next_look();
 }
 
 uint8_t receive_byte(CallDevices& io) {

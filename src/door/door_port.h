@@ -15,7 +15,9 @@ class CallerLink;
 // ("Can't Open Com Port") on failure. A local call without a console ends
 // here too (the console is its line); local mode otherwise opens nothing.
 void open_port(CallDevices& io, char port_digit, std::string_view rate_field);
-// True in local mode and while no link is open.
+// True in local mode and while no link is open. The carrier as the link
+// last saw it: the link looks again before output leaves and after a
+// wait that saw news on the line.
 bool carrier_present(CallDevices& io);
 void toggle_dtr(CallDevices& io);
 // Drops the caller's line: DTR low, buffers purged, up to 5 ticks for the
@@ -26,6 +28,9 @@ void hang_up(CallDevices& io);
 // said, since the old kit had sent it by then.
 void purge_transmit(CallDevices& io);
 void purge_receive(CallDevices& io);
+// The same purge for a line end: what waits in the kernel goes at the
+// link's next look at the line (before output leaves, at a read or wait).
+void purge_receive_at_next_look(CallDevices& io);
 // Next received byte, 0 when none (always 0 without a link).
 uint8_t receive_byte(CallDevices& io);
 // Queues bytes for the caller (nothing without a link). Never waits.

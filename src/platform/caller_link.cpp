@@ -47,7 +47,7 @@ size_t LinkDevice::read_some(uint8_t* buffer, size_t size) {
       // A tty in raw mode reads 0 both for "nothing yet" and for a hang-up;
       // asking poll() first tells them apart and keeps a blocking pipe from
       // blocking.
-      if (!readable_now()) return 0;
+      if (!reads_without_blocking() && !readable_now()) return 0;
       n = read(in_fd_, buffer, size);
     }
     if (n > 0) return static_cast<size_t>(n);
@@ -88,7 +88,7 @@ CallerLink::CallerLink(std::unique_ptr<LinkDevice> device, bool telnet)
     : device_(std::move(device)), telnet_(telnet), next_write_at_(output_batch) {
   if (telnet_) {
     output_ = telnet_filter_.start();
-    write_queued();
+    write_out();
   }
 }
 
@@ -119,15 +119,23 @@ void CallerLink::send(uint8_t byte) {
 void CallerLink::send(std::string_view bytes) { queue(bytes); }
 
 bool CallerLink::write_queued() {
-  if (closed_ || device_->gone()) output_.clear();
-  if (!output_.empty()) {
-    size_t n = device_->write_some(bytes_of(output_).data(), output_.size());
-    bytes_written_ += n;
-    output_.erase(0, n);
-    if (device_->gone()) output_.clear();
-  }
+  // The line is looked at before output leaves, once per flush at most: a
+  // caller gone since the last look shows before more is sent. A pending
+  // purge is settled here in any case, since a wait for the answer follows.
+  if (purge_pending_ || (!output_.empty() && look_before_write_)) look();
+  write_out();
   if (output_.empty()) next_write_at_ = output_batch;
   return output_.empty();
+}
+
+void CallerLink::write_out() {
+  if (closed_ || device_->gone()) output_.clear();
+  if (output_.empty()) return;
+  size_t n = device_->write_some(bytes_of(output_).data(), output_.size());
+  bytes_written_ += n;
+  output_.erase(0, n);
+  if (device_->gone()) output_.clear();
+  if (n > 0) look_before_write_ = true;
 }
 
 uint64_t CallerLink::output_progress() {
@@ -148,6 +156,7 @@ int64_t CallerLink::output_still_ms(int64_t now_ms) {
 }
 
 void CallerLink::flush(int patience_ms) {
+  if (write_queued()) return;
   WallClock clock;
   int64_t moved_at = clock.monotonic_ms();
   uint64_t progress = output_progress();
@@ -181,7 +190,7 @@ void CallerLink::take(const uint8_t* bytes, size_t n, bool keep_data) {
     telnet_filter_.receive({bytes, n}, data, reply);
     if (!reply.empty()) {
       output_ += reply;  // already protocol bytes: not encoded again
-      write_queued();
+      write_out();       // the line is being read: no look first
     }
   } else {
     data.assign(reinterpret_cast<const char*>(bytes), n);
@@ -191,18 +200,52 @@ void CallerLink::take(const uint8_t* bytes, size_t n, bool keep_data) {
   if (keep_data) input_ += keys;
 }
 
-void CallerLink::fill() {
-  if (closed_ || device_->gone()) return;
+bool CallerLink::read_line_data(bool keep_data, size_t limit) {
+  // A poll that saw data and no hang-up lets one short read stand for
+  // reading to the end: what comes after it is news for the next look.
+  const bool one_read = one_read_enough_;
+  one_read_enough_ = false;
+  uint8_t buffer[1024];
+  size_t taken = 0;
+  while (taken < limit) {
+    size_t n = device_->read_some(buffer, sizeof buffer);
+    if (n == 0) return true;
+    take(buffer, n, keep_data);  // and read on: an EOF behind the data is news too
+    taken += n;
+    if (one_read && n < sizeof buffer) return true;
+  }
+  return device_->gone();
+}
+
+bool CallerLink::settle_purge() {
+  if (!purge_pending_) return false;
+  purge_pending_ = false;
+  if (closed_) return false;
+  // Read what the kernel holds and throw the keys away; telnet commands
+  // among them are still answered, and a sequence cut at the end stays
+  // understood when the rest arrives.
+  bool to_end = read_line_data(false, max_purge);
+  device_->discard_kernel_input();
+  read_to_end(to_end);
+  return to_end;
+}
+
+void CallerLink::read_to_end(bool to_end) {
+  // Reading to the end is the whole look on a line whose carrier is its EOF.
+  if (to_end && !device_->has_modem_status()) look_due_ = look_before_write_ = false;
+}
+
+bool CallerLink::fill() {
+  if (closed_ || device_->gone()) return true;
   if (input_pos_ == input_.size()) {
     input_.clear();
     input_pos_ = 0;
   }
-  uint8_t buffer[1024];
-  while (input_.size() - input_pos_ < max_buffered_input) {
-    size_t n = device_->read_some(buffer, sizeof buffer);
-    if (n == 0) break;
-    take(buffer, n, true);  // and read on: an EOF behind the data is news too
-  }
+  bool to_end = settle_purge();
+  if (!to_end && input_.size() - input_pos_ < max_buffered_input)
+    to_end = read_line_data(true, max_buffered_input - (input_.size() - input_pos_));
+  read_to_end(to_end);
+  return to_end;
 }
 
 bool CallerLink::input_full() const { return input_.size() - input_pos_ >= max_buffered_input; }
@@ -219,31 +262,40 @@ uint8_t CallerLink::receive() {
 }
 
 void CallerLink::purge_receive() {
+  purge_receive_at_next_look();
+  settle_purge();
+}
+
+void CallerLink::purge_receive_at_next_look() {
   input_.clear();
   input_pos_ = 0;
-  if (closed_) return;
-  // Read what the kernel holds and throw the keys away; telnet commands
-  // among them are still answered, and a sequence cut at the end stays
-  // understood when the rest arrives.
-  uint8_t buffer[1024];
-  size_t purged = 0;
-  while (purged < max_purge) {
-    size_t n = device_->read_some(buffer, sizeof buffer);
-    if (n == 0) break;
-    take(buffer, n, false);
-    purged += n;
-  }
-  device_->discard_kernel_input();
+  if (!closed_) purge_pending_ = true;
+}
+
+void CallerLink::look() {
+  if (closed_ || device_->gone()) return;
+  // Reading is how EOF and errors show; the bytes stay for receive().
+  if (input_.size() - input_pos_ < max_buffered_input) fill();
+  if (!device_->gone()) carrier_ = device_->modem_carrier().value_or(true);
+  look_due_ = look_before_write_ = false;
 }
 
 bool CallerLink::carrier_present() {
   if (closed_) return false;
-  if (!device_->gone()) {
-    // Reading is how EOF and errors show; the bytes stay for receive().
-    if (input_.size() - input_pos_ < max_buffered_input) fill();
-  }
-  if (device_->gone()) return false;
-  return device_->modem_carrier().value_or(true);
+  look();
+  return !device_->gone() && carrier_;
+}
+
+bool CallerLink::carrier_seen() {
+  if (closed_) return false;
+  if (look_due_) look();
+  return !device_->gone() && carrier_;
+}
+
+void CallerLink::line_polled(bool input_polled, short revents) {
+  if (!input_polled || revents != 0 || device_->has_modem_status()) look_due_ = true;
+  one_read_enough_ =
+      (revents & POLLIN) != 0 && (revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) == 0;
 }
 
 void CallerLink::set_dtr(bool up) {

@@ -52,7 +52,7 @@ public:
   void send(uint8_t byte);
   void send(std::string_view bytes);
   // Writes what the kernel takes now, without waiting; true when nothing is
-  // left queued.
+  // left queued. Settles a pending purge first (every wait starts here).
   bool write_queued();
   // Bytes queued and not yet written.
   size_t queued_output() const { return output_.size(); }
@@ -84,16 +84,37 @@ public:
   // True when the link holds as much of the caller's input as it keeps; the
   // rest waits in the kernel.
   bool input_full() const;
+  // True when receive() has a byte without looking at the line again.
+  bool input_buffered() const { return input_pos_ < input_.size(); }
   // Discards everything the caller has typed so far, also what waits in the
   // kernel. Telnet commands among it are still answered, and the rest of a
   // key cut by the purge (the LF of a CR LF, the tail of a telnet command)
   // is dropped when it arrives instead of becoming a key.
   void purge_receive();
+  // The same purge, with what waits in the kernel thrown away at the link's
+  // next look at the line instead of now: the next read, write_queued() or
+  // flush (so before any wait polls the line). Between now and then the
+  // door neither waits nor reads, so the same keys go, and a purge per line
+  // end costs no system call of its own.
+  void purge_receive_at_next_look();
 
   // Carrier: lost once the line is gone (EOF, error, hang-up) or, on a
-  // serial port with modem lines, while DCD is down.
+  // serial port with modem lines, while DCD is down. Asks the line now.
   bool carrier_present();
   bool carrier_lost() { return !carrier_present(); }
+  // The carrier as the link last saw it. The line is looked at again (read
+  // for an EOF, modem status asked) only where the answer can have changed:
+  // before output leaves when output left since the last look (so once per
+  // flush at most), and after a wait polled the line and found news on it
+  // or could not tell. Cheap enough for a guard that runs per byte.
+  bool carrier_seen();
+  // What a wait tells the link: `revents` of the poll on the line's input
+  // (0 when the input was not polled: `input_polled` false). News on the
+  // line, or none that a poll can show (a modem's carrier), makes the next
+  // carrier_seen() look again.
+  void line_polled(bool input_polled, short revents);
+  // Time passed without a poll that watched the line (a simulated wait).
+  void line_may_have_changed() { look_due_ = true; }
 
   // DTR. Raised at open. Dropping it on a socket or stdio link ends the
   // connection (there is no way to raise it again).
@@ -129,7 +150,23 @@ public:
   uint64_t write_calls() const;
 
 private:
-  void fill();  // reads what the kernel holds, without blocking
+  // Reads what the kernel holds, without blocking (a pending purge first).
+  // True when the line was read to its end: nothing more waits, or it is
+  // gone.
+  bool fill();
+  // Reads until the kernel is empty, the line gone or `limit` bytes taken;
+  // true when one of the first two ended it.
+  bool read_line_data(bool keep_data, size_t limit);
+  // Throws away what waits in the kernel when a purge is pending; true when
+  // it read the line to its end.
+  bool settle_purge();
+  // Reads the line (EOF and errors show so) and asks the modem status.
+  void look();
+  // After a read: one that reached the end is a look on a line without
+  // modem status.
+  void read_to_end(bool to_end);
+  // Writes what the kernel takes now, without looking first.
+  void write_out();
   void take(const uint8_t* bytes, size_t n, bool keep_data);
   void queue(std::string_view bytes);
 
@@ -148,6 +185,11 @@ private:
   int64_t still_since_ = -1;         // ...and since when it has not changed
   bool dtr_ = true;
   bool closed_ = false;
+  bool purge_pending_ = false;     // keys in the kernel go at the next look
+  bool look_due_ = true;           // carrier_seen() must look first
+  bool look_before_write_ = false; // output left since the last look
+  bool carrier_ = true;            // the modem's carrier at the last look
+  bool one_read_enough_ = false;   // the last poll saw data and no hang-up
 };
 
 struct LinkOpen {

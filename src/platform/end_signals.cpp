@@ -60,9 +60,9 @@ void catch_end_signals() {
 
 int pending_end_signal() { return pending; }
 
-int take_end_signal() {
-  const int sig = pending;
-  pending = 0;
+namespace {
+
+void empty_wake_pipe() {
   if (wake_read >= 0) {
     char buffer[64];
     while (read(wake_read, buffer, sizeof buffer) > 0) {
@@ -73,7 +73,23 @@ int take_end_signal() {
     const char byte = 1;
     (void)!write(wake_write, &byte, 1);
   }
+}
+
+}  // namespace
+
+int take_end_signal() {
+  // The handler notes the signal before it writes the pipe, so with none
+  // noted there is nothing to take and no system call is made (the guards
+  // ask this very often).
+  if (pending == 0) return 0;
+  const int sig = pending;
+  pending = 0;
+  empty_wake_pipe();
   return sig;
+}
+
+void clear_stale_end_signal_wake() {
+  if (pending == 0) empty_wake_pipe();
 }
 
 int end_signal_fd() {

@@ -12,6 +12,10 @@ void catch_end_signals();
 int pending_end_signal();
 // The pending signal, now taken (0 when none).
 int take_end_signal();
+// Empties the pipe when it woke a poll with no signal noted (a byte left
+// by a signal taken from another thread while it was being written), so
+// that it cannot wake every poll after.
+void clear_stale_end_signal_wake();
 // Readable while a signal is pending, so a poll() wakes for it (made on
 // first use; -1 only when no pipe can be had).
 int end_signal_fd();

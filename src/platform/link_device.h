@@ -33,6 +33,9 @@ public:
 
   // DCD when the line has modem status, nullopt otherwise.
   virtual std::optional<bool> modem_carrier() { return std::nullopt; }
+  // True when the carrier is a modem line that only modem_carrier() shows:
+  // neither reading nor poll() tells when it drops.
+  virtual bool has_modem_status() const { return false; }
   virtual void set_dtr(bool up) = 0;
   // Waits (boundedly) until written bytes have left the machine.
   virtual void drain() {}
@@ -49,6 +52,10 @@ protected:
   LinkDevice(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
   // Sockets are read and written with recv/send flags instead of poll first.
   virtual bool is_socket() const { return false; }
+  // True when a read with nothing waiting fails with EAGAIN rather than
+  // blocking or reading 0 (non-blocking, and no raw tty with VMIN 0), so
+  // reading needs no poll() first.
+  virtual bool reads_without_blocking() const { return false; }
 
   int in_fd_;
   int out_fd_;

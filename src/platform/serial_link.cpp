@@ -74,6 +74,7 @@ public:
 
   // DCD does not wake a poll (the port runs with CLOCAL), so it is asked.
   int carrier_poll_ms() const override { return modem_lines_ ? 200 : -1; }
+  bool has_modem_status() const override { return modem_lines_; }
 
   void close() override {
     if (in_fd_ < 0) return;

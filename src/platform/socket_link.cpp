@@ -77,8 +77,9 @@ LinkOpen open_socket_link(int fd, bool telnet) {
     return failure(OpenError::bad_socket, "descriptor " + std::to_string(fd) + " is not a socket");
   if (type != SOCK_STREAM)
     return failure(OpenError::bad_socket, "descriptor " + std::to_string(fd) + " is not a stream");
-  // A DOS shell started by the door must not inherit the caller.
-  fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+  // A DOS shell started by the door must not inherit the caller
+  // (close-on-exec is the only descriptor flag there is).
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
   // Output is batched here already; Nagle would only delay the echo.
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // not TCP: harmless

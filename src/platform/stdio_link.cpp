@@ -22,12 +22,13 @@ bool is_socket_fd(int fd) {
 class StdioDevice : public LinkDevice {
 public:
   StdioDevice(int in_fd, int out_fd, bool tty_changed, const termios& original, int in_flags,
-              int out_flags)
+              int out_flags, bool reads_without_blocking)
       : LinkDevice(in_fd, out_fd),
         tty_changed_(tty_changed),
         original_(original),
         in_flags_(in_flags),
-        out_flags_(out_flags) {}
+        out_flags_(out_flags),
+        reads_without_blocking_(reads_without_blocking) {}
   LinkKind kind() const override { return LinkKind::stdio; }
 
   // No DTR: dropping it ends the conversation (and a socket's connection).
@@ -49,11 +50,15 @@ public:
     mark_gone();
   }
 
+protected:
+  bool reads_without_blocking() const override { return reads_without_blocking_; }
+
 private:
   bool tty_changed_;
   termios original_;
   int in_flags_;
   int out_flags_;
+  bool reads_without_blocking_;
 };
 
 }  // namespace
@@ -70,19 +75,26 @@ LinkOpen open_stdio_link(int in_fd, int out_fd) {
   // A caller who goes away must show as a lost carrier, not kill the door.
   signal(SIGPIPE, SIG_IGN);
   termios original{};
-  bool tty = isatty(in_fd) && tcgetattr(in_fd, &original) == 0;
+  const bool is_tty = isatty(in_fd);
+  bool tty = is_tty && tcgetattr(in_fd, &original) == 0;
   if (tty) {
     termios raw = original;
-    cfmakeraw(&raw);
+    cfmakeraw(&raw);  // VMIN 1: an empty read is EAGAIN, not 0
     tty = tcsetattr(in_fd, TCSANOW, &raw) == 0;
   }
   // Output never blocks: a caller who stops reading must not hold the door
   // in a write.
   fcntl(out_fd, F_SETFL, out_flags | O_NONBLOCK);
-  fcntl(in_fd, F_SETFL, in_flags | O_NONBLOCK);
+  const bool in_nonblocking = fcntl(in_fd, F_SETFL, in_flags | O_NONBLOCK) == 0;
+  // Then a read with nothing waiting says EAGAIN, and EOF is 0: reading
+  // needs no poll() first. A terminal left in a mode of its own (VMIN 0)
+  // reads 0 for "nothing yet" and is asked with poll() as before.
+  const bool reads_without_blocking = in_nonblocking && (!is_tty || tty);
   LinkOpen result;
   result.link = std::make_unique<CallerLink>(
-      std::make_unique<StdioDevice>(in_fd, out_fd, tty, original, in_flags, out_flags), false);
+      std::make_unique<StdioDevice>(in_fd, out_fd, tty, original, in_flags, out_flags,
+                                    reads_without_blocking),
+      false);
   return result;
 }
 

@@ -1,14 +1,20 @@
 // The ncursesw back end: draws a CellScreen on the sysop's terminal, reads
 // the terminal's key bytes raw for KeyDecoder, and gives the terminal back
 // as found on every way out, a crash signal included.
+//
+// Curses writes into a pipe, not the terminal: each update is read back
+// and sent in one write, and the terminal's modes are set here, at once,
+// instead of by curses with a drain for each change.
 #define NCURSES_WIDECHAR 1
 #include "platform/terminal.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +39,86 @@ volatile sig_atomic_t curses_active = 0;
 volatile sig_atomic_t resized = 0;
 bool instance_open = false;
 SCREEN* curses_screen = nullptr;
+FILE* curses_file = nullptr;  // what curses writes to: a pipe's write end
+int curses_out = -1;          // the pipe's read end, non-blocking
+// The pipe is made this large where the system allows: an update of the
+// whole screen, a change of colour in every cell, stays well below it.
+constexpr int pipe_wanted = 1 << 20;
+// Below this, an update is sent in bands of rows, each well below it.
+constexpr int pipe_whole_screen = 256 << 10;
+// Most bytes curses writes for one cell: colours, blink, the glyph, a move.
+constexpr int most_bytes_per_cell = 48;
+// What curses wrote at its start, sent with the first update.
+std::string start_output;
+// The terminal's modes as found, and the ones the program runs in.
+termios shell_modes{};
+termios program_modes{};
+// Static, so that a signal handler can send the last update too.
+char send_buffer[pipe_whole_screen];
+
+// Everything of `size` bytes to the terminal, waiting out a full one.
+void write_all(const char* bytes, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(STDOUT_FILENO, bytes, size);
+    if (n > 0) {
+      bytes += n;
+      size -= static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      poll(&p, 1, 1000);
+    } else {
+      return;  // the terminal is gone: nothing to show it on
+    }
+  }
+}
+
+// What waits in the pipe, read into send_buffer after `held` bytes; the
+// bytes now in send_buffer (all of them while it has room).
+size_t read_curses_output(size_t held) {
+  while (curses_out >= 0 && held < sizeof send_buffer) {
+    ssize_t n = read(curses_out, send_buffer + held, sizeof send_buffer - held);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // empty (EAGAIN)
+    held += static_cast<size_t>(n);
+  }
+  return held;
+}
+
+// Sends what curses wrote since the last time, in one write. Also from a
+// signal handler: only read() and write() there.
+void send_curses_output() {
+  for (;;) {
+    size_t held = read_curses_output(0);
+    if (held == 0) return;
+    write_all(send_buffer, held);
+    if (held < sizeof send_buffer) return;
+  }
+}
+
+// The same, with what curses wrote at its start in front.
+void send_curses_output_and_start() {
+  if (start_output.empty()) return send_curses_output();
+  size_t held = std::min(start_output.size(), sizeof send_buffer);
+  std::memcpy(send_buffer, start_output.data(), held);
+  start_output.clear();
+  held = read_curses_output(held);
+  write_all(send_buffer, held);
+  if (held == sizeof send_buffer) send_curses_output();
+}
+
+// The modes curses would set with raw(), noecho() and nonl(): keys come
+// byte by byte and unechoed, no signal keys, no CR or NL translation.
+termios program_modes_from(termios t) {
+  t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ISIG | IEXTEN | ECHO | ECHONL));
+  t.c_lflag |= NOFLSH;
+  t.c_iflag &= static_cast<tcflag_t>(~(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR));
+  t.c_oflag &= static_cast<tcflag_t>(~ONLCR);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
 
 constexpr int fatal_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,
                                  SIGTERM, SIGINT,  SIGHUP, SIGQUIT};
@@ -43,6 +129,9 @@ void give_terminal_back() {
   if (curses_active) {
     curses_active = 0;
     endwin();
+    send_curses_output();
+    // After the last output, which was made in the program's modes.
+    tcsetattr(STDOUT_FILENO, TCSADRAIN, &shell_modes);
   }
 }
 
@@ -170,6 +259,46 @@ std::unique_ptr<Terminal> Terminal::open(ConsoleChoice choice, std::string* why,
   return terminal;
 }
 
+namespace {
+
+// The pipe curses writes into: its write end as a FILE for newterm(), the
+// read end in curses_out, and its size; null and *why set when there is
+// none. A pipe, not a file: a file size limit (ulimit -f) does not apply.
+FILE* open_curses_pipe(int& size, std::string* why) {
+  int fds[2];
+  FILE* file = nullptr;
+  if (pipe2(fds, O_CLOEXEC) == 0) {
+    file = fdopen(fds[1], "w");
+    if (!file) {
+      close(fds[0]);
+      close(fds[1]);
+    }
+  }
+  if (!file) {
+    if (why) *why = std::string("no pipe for the screen: ") + std::strerror(errno);
+    return nullptr;
+  }
+  // The write end blocks as the terminal would; it never fills, as the
+  // pipe is larger than an update (or updates are cut to fit it).
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  for (int wanted = pipe_wanted; wanted >= pipe_whole_screen; wanted /= 2)
+    if (fcntl(fds[0], F_SETPIPE_SZ, wanted) >= 0) break;
+  size = fcntl(fds[0], F_GETPIPE_SZ);
+  if (size <= 0) size = 4096;
+  curses_out = fds[0];
+  return file;
+}
+
+void close_curses_pipe() {
+  if (curses_file) std::fclose(curses_file);
+  curses_file = nullptr;
+  if (curses_out >= 0) close(curses_out);
+  curses_out = -1;
+  start_output.clear();
+}
+
+}  // namespace
+
 bool Terminal::start(std::string* why) {
   // Only the character type: number formats and collation stay "C" for
   // the rest of the program.
@@ -180,9 +309,21 @@ bool Terminal::start(std::string* why) {
     if (why) *why = "TERM is not set";
     return false;
   }
+  if (tcgetattr(STDOUT_FILENO, &shell_modes) != 0) {
+    if (why) *why = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return false;
+  }
+  int pipe_size = 0;
+  curses_file = open_curses_pipe(pipe_size, why);
+  if (!curses_file) return false;
+  // Rows of the screen one update may carry so that it fits the pipe.
+  rows_per_update_ = std::max(1, pipe_size / (CellScreen::cols * most_bytes_per_cell));
   remember_handlers();
-  curses_screen = newterm(nullptr, stdout, stdin);
+  // Curses takes its modes and size from the descriptor it writes to; on
+  // a pipe it sets neither, and both are done here.
+  curses_screen = newterm(nullptr, curses_file, stdin);
   if (!curses_screen) {
+    close_curses_pipe();
     if (why) *why = std::string("the terminal type ") + term + " is unknown";
     return false;
   }
@@ -194,20 +335,31 @@ bool Terminal::start(std::string* why) {
     exit_hook = true;
   }
   install_handlers();
-  raw();
+  // Nothing of ours is queued on the terminal yet: no drain to wait for.
+  program_modes = program_modes_from(shell_modes);
+  tcsetattr(STDOUT_FILENO, TCSANOW, &program_modes);
   noecho();
   nonl();
-  intrflush(stdscr, FALSE);
-  // Keys are read raw and decoded by KeyDecoder; curses only draws.
+  // Keys are read raw and decoded by KeyDecoder; curses only draws, and
+  // never stops an update to look for typed keys.
+  typeahead(-1);
   keypad(stdscr, FALSE);
+  struct winsize ws {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resizeterm(ws.ws_row, ws.ws_col);
+  // Until its first return from endwin(), curses sends each line of an
+  // update on its own; taken through that return now, it sends an update
+  // whole. What endwin() wrote is dropped, what the start wrote (the
+  // alternate character set enabled, say) goes out with the first update,
+  // and the return sets the terminal up again at its real size. Colours
+  // start after it, so that the return resets no palette.
+  start_output.assign(send_buffer, read_curses_output(0));
+  endwin();
+  read_curses_output(0);
+  refresh();
   if (::has_colors() && start_color() == OK && COLOR_PAIRS >= 65) {
     colors_ = true;
     bright_colors_ = COLORS >= 16 && COLOR_PAIRS >= 129;
-    int fg_count = bright_colors_ ? 16 : 8;
-    for (int fg = 0; fg < fg_count; ++fg)
-      for (int bg = 0; bg < 8; ++bg)
-        init_pair(static_cast<short>(1 + fg * 8 + bg),
-                  static_cast<short>(curses_colour[fg & 7] + (fg & 8)), curses_colour[bg]);
   }
   // ESCDELAY is curses' own variable for how long a lone ESC waits.
   if (const char* delay = std::getenv("ESCDELAY"); delay && std::atoi(delay) > 0)
@@ -216,6 +368,8 @@ bool Terminal::start(std::string* why) {
   columns_ = COLS;
   if (too_small()) small_notice_until_ = std::chrono::steady_clock::now() + small_notice_time;
   erase();
+  // The first update clears the screen again, now in the screen's colours.
+  clearok(curscr, TRUE);
   invalidate();
   return true;
 }
@@ -228,13 +382,16 @@ Terminal::~Terminal() {
   remove_handlers();
   delscreen(curses_screen);
   curses_screen = nullptr;
+  close_curses_pipe();
   instance_open = false;
 }
 
 void Terminal::invalidate() { drawn_valid_ = false; }
 
 void Terminal::beep() {
-  if (!suspended_) ::beep();
+  if (suspended_) return;
+  ::beep();
+  send_curses_output();
 }
 
 void Terminal::resize_if_needed() {
@@ -271,13 +428,19 @@ void Terminal::draw_small_notice() {
   attrset(A_NORMAL);
 }
 
-void Terminal::draw_cell(int row, int col, Cell cell) {
+void Terminal::curses_look(Cell& cell, attr_t& attrs, short& pair) {
   int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;
-  attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
-  short pair = 0;
+  attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
+  pair = 0;
   if (colors_) {
     pair = static_cast<short>(1 + (bright_colors_ ? fg : fg & 7) * 8 + bg);
     if (!bright_colors_ && (fg & 8)) attrs |= A_BOLD;
+    // A pair is made when first used: most screens use a few of them.
+    if (!pair_made_[static_cast<size_t>(pair)]) {
+      init_pair(pair, static_cast<short>(curses_colour[fg & 7] + (bright_colors_ ? fg & 8 : 0)),
+                curses_colour[bg]);
+      pair_made_[static_cast<size_t>(pair)] = true;
+    }
   } else {
     // Monochrome: light on dark as plain, anything on a coloured background
     // reversed, bright as bold, blue-on-black underlined as on an MDA.
@@ -286,13 +449,34 @@ void Terminal::draw_cell(int row, int col, Cell cell) {
     if (!bg && (fg & 7) == 1) attrs |= A_UNDERLINE;
     if (!bg && fg == 0) cell.ch = ' ';  // black on black shows nothing
   }
+}
+
+void Terminal::draw_cells(int row, int col, const Cell* cells, int count) {
   if (utf8_) {
-    wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(cell.ch)), 0};
-    cchar_t cc;
-    setcchar(&cc, text, attrs, pair, nullptr);
-    mvadd_wch(row, col, &cc);
+    cchar_t run[CellScreen::cols];
+    for (int i = 0; i < count; ++i) {
+      Cell cell = cells[i];
+      attr_t attrs;
+      short pair;
+      curses_look(cell, attrs, pair);
+      // As setcchar() fills it, without measuring a string per cell.
+      run[i] = cchar_t{};
+      run[i].attr = attrs | static_cast<attr_t>(COLOR_PAIR(pair));
+      run[i].chars[0] = static_cast<wchar_t>(cp437_to_unicode(cell.ch));
+      run[i].ext_color = pair;
+    }
+    mvadd_wchnstr(row, col, run, count);
   } else {
-    mvaddch(row, col, ascii_fallback(cell.ch) | attrs | COLOR_PAIR(pair));
+    chtype run[CellScreen::cols + 1];
+    for (int i = 0; i < count; ++i) {
+      Cell cell = cells[i];
+      attr_t attrs;
+      short pair;
+      curses_look(cell, attrs, pair);
+      run[i] = ascii_fallback(cell.ch) | attrs | COLOR_PAIR(pair);
+    }
+    run[count] = 0;
+    mvaddchnstr(row, col, run, count);
   }
 }
 
@@ -326,14 +510,33 @@ void Terminal::draw(const CellScreen& screen) {
   // The notice keeps the terminal's last row while it shows.
   int rows = std::min<int>(CellScreen::rows, notice ? lines_ - 1 : lines_);
   int cols = std::min<int>(CellScreen::cols, columns_);
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c) {
-      Cell& drawn = drawn_[r * CellScreen::cols + c];
-      const Cell& now = screen.cell(r, c);
-      if (drawn_valid_ && drawn == now) continue;
-      draw_cell(r, c, now);
-      drawn = now;
+  // Every cell is drawn again: start from blanks, so that a repaint of the
+  // whole terminal carries no more than the screen's own cells.
+  if (!drawn_valid_) erase();
+  for (int r = 0; r < rows; ++r) {
+    // A pipe too small for a whole screen takes the update in bands.
+    if (r > 0 && r % rows_per_update_ == 0) {
+      refresh();
+      send_curses_output_and_start();
     }
+    // Runs of changed cells go to curses a run at a time.
+    Cell changed[CellScreen::cols];
+    int first = -1;
+    for (int c = 0; c <= cols; ++c) {
+      if (c < cols) {
+        Cell& drawn = drawn_[r * CellScreen::cols + c];
+        const Cell& now = screen.cell(r, c);
+        if (!drawn_valid_ || drawn != now) {
+          if (first < 0) first = c;
+          changed[c - first] = now;
+          drawn = now;
+          continue;
+        }
+      }
+      if (first >= 0) draw_cells(r, first, changed, c - first);
+      first = -1;
+    }
+  }
   if (notice) {
     draw_small_notice();
     small_notice_shown_ = true;  // when it goes, everything is drawn again
@@ -342,11 +545,11 @@ void Terminal::draw(const CellScreen& screen) {
   drawn_version_ = screen.version();
   drawn_valid_ = true;
   refresh();
+  send_curses_output_and_start();
 }
 
 void Terminal::suspend(const CellScreen* shown) {
   if (suspended_) return;
-  def_prog_mode();
   curs_set(1);
   give_terminal_back();
   suspended_ = true;
@@ -372,7 +575,7 @@ void Terminal::suspend(const CellScreen* shown) {
 
 void Terminal::resume() {
   if (!suspended_) return;
-  reset_prog_mode();
+  tcsetattr(STDOUT_FILENO, TCSANOW, &program_modes);
   curses_active = 1;
   suspended_ = false;
   resized = 1;  // the child may have changed the size

@@ -73,7 +73,11 @@ private:
   bool start(std::string* why);
   void read_input();
   void resize_if_needed();
-  void draw_cell(int row, int col, Cell cell);
+  // The curses attributes and colour pair for `cell` (whose glyph a
+  // monochrome terminal may blank), the pair made on first use.
+  void curses_look(Cell& cell, unsigned& attrs, short& pair);
+  // `count` cells from (row, col) on, as curses cells in one call.
+  void draw_cells(int row, int col, const Cell* cells, int count);
   void place_cursor(const CellScreen& screen);
 
   bool too_small() const;
@@ -88,6 +92,7 @@ private:
   std::optional<uint16_t> ready_;
   bool colors_ = false;
   bool bright_colors_ = false;  // 16 colours, else bold for bright
+  std::array<bool, 129> pair_made_{};  // colour pairs given to curses
   bool suspended_ = false;
   bool input_closed_ = false;  // the terminal went away (EOF on input)
   bool drawn_valid_ = false;
@@ -98,6 +103,7 @@ private:
   uint16_t drawn_cursor_ = 0;
   uint16_t drawn_shape_ = 0;
   int lines_ = 0, columns_ = 0;
+  int rows_per_update_ = CellScreen::rows;  // rows one update may carry
 };
 
 }  // namespace valtren

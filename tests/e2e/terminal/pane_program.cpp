@@ -48,6 +48,18 @@ void draw_demo(CellScreen& s) {
   s.write("Ready\r\n");
 }
 
+// Every cell of the screen a glyph (letters, box lines, shades) in an
+// attribute of its own, the 256 in turn.
+void fill_every_attribute(CellScreen& s) {
+  static const std::string glyphs = "AbC" "\xB0\xB1\xB2\xDB" "\xC9\xCD\xBB\xBA\xC4" "12#@";
+  for (int r = 0; r < CellScreen::rows; ++r)
+    for (int c = 0; c < CellScreen::cols; ++c) {
+      const int n = r * CellScreen::cols + c;
+      s.put_text(r, c, std::string(1, glyphs[static_cast<size_t>(n) % glyphs.size()]),
+                 static_cast<uint8_t>(n % 256));
+    }
+}
+
 void dump(const CellScreen& s, const std::string& path) {
   {
     std::ofstream out(path + ".tmp", std::ios::trunc);
@@ -73,8 +85,9 @@ int run_pane_program(const std::string& dump_path) {
   }
   CellScreen screen;
   draw_demo(screen);
-  terminal->draw(screen);
+  // The dump first: once the pane shows a screen, its dump is there.
   dump(screen, dump_path);
+  terminal->draw(screen);
   int count = 0;
   for (;;) {
     pollfd pfd{terminal->wait_fd(), POLLIN, 0};
@@ -92,6 +105,10 @@ int run_pane_program(const std::string& dump_path) {
         case 0x1454: std::raise(SIGTERM); break;  // 'T'
         case 0x2F56: std::raise(SIGSEGV); break;  // 'V'
         case 0x3042: screen.write("\a"); break;   // 'B'
+        case 0x2146:                                // 'F', the key still told
+          fill_every_attribute(screen);
+          screen.put_text(5, 0, std::string(line) + "   ", 0x07);
+          break;
         case 0x1F53: {                            // 'S': as the door's shell does
           ScreenSaveSlot slot;
           if (!slot.save_local_screen(screen)) return 5;
@@ -106,8 +123,8 @@ int run_pane_program(const std::string& dump_path) {
           break;
         }
       }
-      terminal->draw(screen);
       dump(screen, dump_path);
+      terminal->draw(screen);
     }
   }
 }

@@ -136,6 +136,31 @@ protected:
     }
   }
 
+  // Every cell tmux shows up to a row's last glyph has the colours and the
+  // blink of its cell in the program's CellScreen; the number of glyphs.
+  int expect_pane_colours() {
+    Dump dump = read_dump(pane.dump_path());
+    auto rows = parse_capture(pane.capture(true));
+    EXPECT_GE(rows.size(), 25u);
+    int checked = 0, glyphs = 0;
+    for (int r = 0; r < 25 && r < static_cast<int>(rows.size()); ++r) {
+      // tmux leaves out trailing blanks; every cell up to the last glyph counts.
+      std::string row = rtrim(dump.text[r]);
+      for (unsigned char b : row) glyphs += (b & 0xC0) != 0x80;
+      for (int c = 0; c < 80 && c < static_cast<int>(rows[r].size()); ++c) {
+        SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+        int attr = std::stoi(dump.attrs[r].substr(c * 2, 2), nullptr, 16);
+        const Shown& cell = rows[r][c];
+        EXPECT_EQ(cell.fg, ansi_of[attr & 7] + (attr & 8)) << "attr " << std::hex << attr;
+        EXPECT_EQ(cell.bg, ansi_of[(attr >> 4) & 7]) << "attr " << std::hex << attr;
+        EXPECT_EQ(cell.blink, (attr & 0x80) != 0);
+        ++checked;
+      }
+    }
+    EXPECT_GE(checked, glyphs);
+    return glyphs;
+  }
+
   // Waits until the program has handled key number n and shows `key`.
   bool key_arrives(int n, uint16_t key) {
     char want[32];
@@ -153,26 +178,16 @@ TEST_F(TerminalInTmux, ShowsTheCellScreenWithFramesGlyphsAndColours) {
   EXPECT_NE(text.find("╣ Console test ╠"), std::string::npos);
   EXPECT_NE(text.find("░▒▓█ é ü ½ ☺ ← ┌─┐"), std::string::npos);
 
-  Dump dump = read_dump(pane.dump_path());
-  auto rows = parse_capture(pane.capture(true));
-  ASSERT_GE(rows.size(), 25u);
-  int checked = 0, glyphs = 0;
-  for (int r = 0; r < 25; ++r) {
-    // tmux leaves out trailing blanks; every cell up to the last glyph counts.
-    std::string row = rtrim(dump.text[r]);
-    for (unsigned char b : row) glyphs += (b & 0xC0) != 0x80;
-    for (int c = 0; c < 80 && c < static_cast<int>(rows[r].size()); ++c) {
-      SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
-      int attr = std::stoi(dump.attrs[r].substr(c * 2, 2), nullptr, 16);
-      const Shown& cell = rows[r][c];
-      EXPECT_EQ(cell.fg, ansi_of[attr & 7] + (attr & 8)) << "attr " << std::hex << attr;
-      EXPECT_EQ(cell.bg, ansi_of[(attr >> 4) & 7]) << "attr " << std::hex << attr;
-      EXPECT_EQ(cell.blink, (attr & 0x80) != 0);
-      ++checked;
-    }
-  }
-  EXPECT_GE(checked, glyphs);
-  EXPECT_GT(glyphs, 250);  // the frame rows alone hold 210
+  EXPECT_GT(expect_pane_colours(), 250);  // the frame rows alone hold 210
+}
+
+// The heaviest update there is: every cell a glyph of its own in another
+// colour, blinking or not, drawn over the whole screen at once.
+TEST_F(TerminalInTmux, AWholeScreenOfChangesArrivesWhole) {
+  pane.keys({"F"});
+  ASSERT_TRUE(key_arrives(1, 0x2146)) << pane.capture();
+  expect_pane_shows_screen();
+  EXPECT_GT(expect_pane_colours(), 1900);
 }
 
 TEST_F(TerminalInTmux, KeysArriveAsBiosKeyWords) {
