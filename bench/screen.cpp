@@ -139,8 +139,9 @@ static void bench_terminal() {
     std::printf("terminal: the back end did not start on a pty (status %d)\n", status);
     return;
   }
-  std::printf("terminal: start-up %zu bytes\n", startup);
-  std::printf("terminal: full 80x25 draw %zu bytes, one changed cell %zu bytes, unchanged %zu bytes\n",
+  std::printf("terminal: start-up %zu bytes (what it sets up on the terminal goes with the first draw)\n",
+              startup);
+  std::printf("terminal: first full 80x25 draw %zu bytes, one changed cell %zu bytes, unchanged %zu bytes\n",
               full, one, none);
   std::printf("terminal: scrolling work area %.0f bytes per line (200 lines)\n", static_cast<double>(scrolled) / 200.0);
 }

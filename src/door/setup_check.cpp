@@ -48,8 +48,7 @@ public:
 };
 
 // What the check has learnt so far, handed from step to step.
-struct DoorCheck {
-  SetupReport report;
+struct DoorCheck : SetupCheck {
   HostImages host;
   DoorTexts texts;
   CallFigures figures;
@@ -62,20 +61,7 @@ struct DoorCheck {
   bool config_read = false;
   ConfigRecord config;
 
-  void found(std::string label, std::string value) {
-    report.found.push_back({std::move(label), std::move(value)});
-  }
-  void problem(std::string what, std::string fix) {
-    report.problems.push_back({std::move(what), std::move(fix)});
-  }
 };
-
-// A path as the sysop wants to read it: absolute, without "." and "..".
-fs::path shown_path(const fs::path& path) {
-  std::error_code ec;
-  fs::path whole = fs::absolute(path, ec);
-  return (ec ? path : whole).lexically_normal();
-}
 
 // `text` without the trailing characters that are among `chars`.
 std::string trim_end(std::string text, std::string_view chars) {

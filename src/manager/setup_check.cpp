@@ -27,23 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ManagerCheck {
-  SetupReport report;
-
-  void found(std::string label, std::string value) {
-    report.found.push_back({std::move(label), std::move(value)});
-  }
-  void problem(std::string what, std::string fix) {
-    report.problems.push_back({std::move(what), std::move(fix)});
-  }
-};
-
-// A path as the sysop wants to read it: absolute, without "." and "..".
-fs::path shown_path(const fs::path& path) {
-  std::error_code ec;
-  fs::path whole = fs::absolute(path, ec);
-  return (ec ? path : whole).lexically_normal();
-}
+struct ManagerCheck : SetupCheck {};
 
 std::string joined(const std::vector<std::string>& lines, std::string_view between) {
   std::string text;

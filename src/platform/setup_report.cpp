@@ -16,6 +16,20 @@
 #include "platform/open_file.h"
 
 namespace valtren {
+
+void SetupCheck::found(std::string label, std::string value) {
+  report.found.push_back({std::move(label), std::move(value)});
+}
+
+void SetupCheck::problem(std::string what, std::string fix) {
+  report.problems.push_back({std::move(what), std::move(fix)});
+}
+
+std::filesystem::path shown_path(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path whole = std::filesystem::absolute(path, ec);
+  return (ec ? path : whole).lexically_normal();
+}
 namespace {
 
 std::string user_name(uid_t uid) {

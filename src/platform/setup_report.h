@@ -25,6 +25,17 @@ struct SetupReport {
   std::vector<SetupProblem> problems;
 };
 
+// The running check: each program's check keeps what it has read beside
+// its report.
+struct SetupCheck {
+  SetupReport report;
+  void found(std::string label, std::string value);
+  void problem(std::string what, std::string fix);
+};
+
+// A path as the sysop wants to read it: absolute, without "." and "..".
+std::filesystem::path shown_path(const std::filesystem::path& path);
+
 // The report as printed: `title`, the findings one per line, each problem
 // on one line with its fix, and a last line that says whether `works`
 // ("a call would work") holds.
