@@ -248,6 +248,8 @@ bool CallerLink::settle_purge() {
   // among them are still answered, and a sequence cut at the end stays
   // understood when the rest arrives.
   bool to_end = read_line_data(false, max_purge);
+  // Likewise a UTF-8 character cut by the purge gives no key later.
+  if (utf8_) charset_filter_.forget_character();
   device_->discard_kernel_input();
   read_to_end(to_end);
   return to_end;

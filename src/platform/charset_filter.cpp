@@ -3,6 +3,7 @@
 #include "platform/charset_filter.h"
 
 #include <cctype>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -81,6 +82,7 @@ void CharsetFilter::encode(std::span<const uint8_t> in, std::string& out) {
 }
 
 void CharsetFilter::decoded(std::string& out) {
+  if (std::exchange(forget_, false)) return;
   const bool malformed = code_ < least_ || code_ > 0x10FFFF || (code_ >= 0xD800 && code_ < 0xE000);
   const int b = malformed ? -1 : unicode_to_cp437(code_);
   // A glyph of a control byte would act as that key (☺ as Ctrl-A): '?'.
@@ -97,7 +99,7 @@ void CharsetFilter::decode(std::span<const uint8_t> in, std::string& out) {
       }
       // The character was cut short: it is lost, the byte starts afresh.
       continuations_ = 0;
-      out += '?';
+      if (!std::exchange(forget_, false)) out += '?';
     }
     if (b < 0x80) {
       out += static_cast<char>(b);

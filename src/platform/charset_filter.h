@@ -28,6 +28,9 @@ public:
   // for a control byte, and malformed UTF-8 each become '?'. A character
   // cut between reads waits for the rest.
   void decode(std::span<const uint8_t> in, std::string& out);
+  // The character being decoded, if any, is thrown away when it completes
+  // (or is cut): for a purge of the caller's keys that fell inside one.
+  void forget_character() { forget_ = continuations_ > 0; }
 
 private:
   enum class Escape : uint8_t { none, esc, csi, intermediate };
@@ -37,6 +40,7 @@ private:
   char32_t code_ = 0;     // the character being decoded so far
   char32_t least_ = 0;    // the lowest code its length may carry
   int continuations_ = 0; // bytes it still needs
+  bool forget_ = false;   // the character being decoded gives no key
 };
 
 }  // namespace valtren

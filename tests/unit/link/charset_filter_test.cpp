@@ -149,6 +149,25 @@ TEST_F(Utf8TelnetLink, TypedUtf8BetweenTelnetCommandsArrivesAsCp437) {
   EXPECT_EQ(receive_all(), "\x90\r");
 }
 
+TEST_F(Utf8TelnetLink, APurgeInsideACharacterTakesItsRestToo) {
+  write_text(peer_, "a\xe2\x95");
+  link_->purge_receive();
+  write_text(peer_, "\x90" "b\xc3\xa9");
+  EXPECT_EQ(receive_all(), "b\x82");
+}
+
+TEST(CharsetFilter, AForgottenCharacterGivesNoKeyWholeOrCut) {
+  for (const std::string& rest : {std::string("\x90x"), std::string("x")}) {
+    SCOPED_TRACE(rest);
+    CharsetFilter filter;
+    std::string out;
+    filter.decode(bytes("\xe2\x95"), out);
+    filter.forget_character();
+    filter.decode(bytes(rest), out);
+    EXPECT_EQ(out, "x");
+  }
+}
+
 TEST_F(Utf8TelnetLink, AScreenOfFramesLeavesInOneWrite) {
   // 2000 frame characters are 6000 bytes on the line: still one batch.
   const uint64_t before = link_->write_calls();
