@@ -27,11 +27,13 @@
 namespace {
 
 constexpr const char* usage =
-    "Usage: valtren HOSTDIR YES|NO [--stdio | --socket FD [--telnet] |\n"
+    "Usage: valtren HOSTDIR YES|NO [--stdio [--telnet] | --socket FD [--telnet] |\n"
     "                               --listen HOST:PORT | --device PATH]\n"
     "                              [--console tty|none] [--drive X=DIR]...\n"
-    "                              [--log PATH|-|none] [--stall-minutes N]\n"
-    "                              [--idle-minutes N]\n"
+    "                              [--charset cp437|utf8] [--log PATH|-|none]
+"
+    "                              [--stall-minutes N] [--idle-minutes N]
+"
     "       valtren --check HOSTDIR [--drive X=DIR]...\n"
     "The bank door the host runs for one caller. HOSTDIR is the directory of\n"
     "PCBOARD.SYS and USERS.SYS; YES or NO is the host's local-screen switch.\n"
@@ -40,11 +42,14 @@ constexpr const char* usage =
     "(none when the call is local).\n"
     "  --stdio              the caller is on standard input and output\n"
     "  --socket FD          the caller is on the connected socket FD, 8-bit clean\n"
-    "  --telnet             with --socket: speak telnet on it\n"
+    "  --telnet             with --socket or --stdio: speak telnet on it (the\n"
+    "                       TCP connection inetd, systemd or socat hand over)\n"
     "  --listen HOST:PORT   wait there for one telnet caller\n"
     "  --device PATH        the caller's serial port\n"
     "  --console tty|none   the sysop's screen on this terminal, or none (default:\n"
     "                       tty when the caller is not on this terminal)\n"
+    "  --charset cp437|utf8 the caller's character set (default cp437; the\n"
+    "                       environment's VALTREN_CHARSET when not given)\n"
     "  --drive X=DIR        make the DOS drive X: stand for DIR (may be repeated;\n"
     "                       VALTREN_DRIVES=\"C=/srv/bbs/c;D=/mnt/d\" does the same)\n"
     "  --log PATH|-|none    the transaction log: VALTREN.LOG in the working\n"
@@ -65,6 +70,7 @@ constexpr valtren::OptionSpec options_taken[] = {
     {"--stdio"},
     {"--socket", "a descriptor number"},
     {"--telnet"},
+    {"--charset", "cp437 or utf8"},
     {"--listen", "HOST:PORT"},
     {"--device", "a path"},
     {"--console", "tty or none"},
@@ -102,6 +108,13 @@ std::optional<int> number_in(const std::string& text, int low, int high) {
 std::optional<std::string> parse_options(const valtren::CommandLine& line, Options& options) {
   using Mode = valtren::LinkOptions::Mode;
   options.positional = line.words;
+  // For hosts that cannot add options; --charset wins over it.
+  if (const char* charset = std::getenv("VALTREN_CHARSET"); charset && *charset) {
+    auto chosen = valtren::parse_charset(charset);
+    if (!chosen)
+      return "VALTREN_CHARSET must be cp437 or utf8, not \"" + std::string(charset) + "\"";
+    options.link.charset = *chosen;
+  }
   bool link_chosen = false;
   for (const valtren::GivenOption& given : line.options) {
     const std::string_view name = given.name;
@@ -118,6 +131,10 @@ std::optional<std::string> parse_options(const valtren::CommandLine& line, Optio
       options.link.socket_fd = *fd;
     } else if (name == "--telnet") {
       options.link.telnet = true;
+    } else if (name == "--charset") {
+      auto charset = valtren::parse_charset(given.value);
+      if (!charset) return valtren::bad_value(given);
+      options.link.charset = *charset;
     } else if (name == "--listen") {
       options.link.mode = Mode::listen;
       options.link.listen = given.value;
@@ -142,8 +159,9 @@ std::optional<std::string> parse_options(const valtren::CommandLine& line, Optio
       options.idle_minutes = *minutes;
     }
   }
-  if (options.link.telnet && options.link.mode != Mode::socket && options.link.mode != Mode::listen)
-    return "--telnet goes with --socket or --listen";
+  if (options.link.telnet && options.link.mode != Mode::socket &&
+      options.link.mode != Mode::listen && options.link.mode != Mode::stdio)
+    return "--telnet goes with --socket, --stdio or --listen";
   if (options.console == valtren::ConsoleChoice::tty && options.link.mode == Mode::stdio)
     return "--console tty cannot share standard input with --stdio";
   return std::nullopt;

@@ -1,5 +1,5 @@
-// CallerLink: buffering, telnet and Enter filtering, carrier and hang-up over
-// a LinkDevice; plus the device's shared read and write loops.
+// CallerLink: buffering, charset, telnet and Enter filtering, carrier and
+// hang-up over a LinkDevice; plus the device's shared read and write loops.
 #include "platform/caller_link.h"
 
 #include <poll.h>
@@ -85,7 +85,10 @@ std::optional<size_t> LinkDevice::kernel_queued() const {
 // ---- CallerLink ----
 
 CallerLink::CallerLink(std::unique_ptr<LinkDevice> device, bool telnet)
-    : device_(std::move(device)), telnet_(telnet), next_write_at_(output_batch) {
+    : device_(std::move(device)),
+      telnet_(telnet),
+      output_batch_(output_batch),
+      next_write_at_(output_batch) {
   if (telnet_) {
     output_ = telnet_filter_.start();
     write_out();
@@ -96,8 +99,23 @@ CallerLink::~CallerLink() { close(); }
 
 LinkKind CallerLink::kind() const { return device_->kind(); }
 
+void CallerLink::use_charset(Charset charset) {
+  utf8_ = charset == Charset::utf8;
+  // A character can take three bytes in UTF-8: a batch counts the board's
+  // bytes, so a screen still leaves in one write.
+  output_batch_ = utf8_ ? 3 * output_batch : output_batch;
+  if (output_.empty()) next_write_at_ = output_batch_;
+}
+
 void CallerLink::queue(std::string_view bytes) {
   if (device_->gone() || closed_) return;
+  // The caller's charset first, then telnet's doubling of 0xFF over the
+  // bytes that really leave.
+  if (utf8_) {
+    translated_.clear();
+    charset_filter_.encode(bytes_of(bytes), translated_);
+    bytes = translated_;
+  }
   if (telnet_)
     TelnetFilter::encode(bytes_of(bytes), output_);
   else
@@ -107,7 +125,7 @@ void CallerLink::queue(std::string_view bytes) {
   // system call per batch and not one per byte.
   if (output_.size() >= next_write_at_) {
     write_queued();
-    next_write_at_ = output_.size() + output_batch;
+    next_write_at_ = output_.size() + output_batch_;
   }
 }
 
@@ -124,7 +142,7 @@ bool CallerLink::write_queued() {
   // purge is settled here in any case, since a wait for the answer follows.
   if (purge_pending_ || (!output_.empty() && look_before_write_)) look();
   write_out();
-  if (output_.empty()) next_write_at_ = output_batch;
+  if (output_.empty()) next_write_at_ = output_batch_;
   return output_.empty();
 }
 
@@ -195,6 +213,11 @@ void CallerLink::take(const uint8_t* bytes, size_t n, bool keep_data) {
   } else {
     data.assign(reinterpret_cast<const char*>(bytes), n);
   }
+  if (utf8_) {
+    std::string cp437;
+    charset_filter_.decode(bytes_of(data), cp437);
+    data = std::move(cp437);
+  }
   std::string keys;
   for (char c : data) enter_filter_.feed(static_cast<uint8_t>(c), keys);
   if (keep_data) input_ += keys;
@@ -225,6 +248,8 @@ bool CallerLink::settle_purge() {
   // among them are still answered, and a sequence cut at the end stays
   // understood when the rest arrives.
   bool to_end = read_line_data(false, max_purge);
+  // Likewise a UTF-8 character cut by the purge gives no key later.
+  if (utf8_) charset_filter_.forget_character();
   device_->discard_kernel_input();
   read_to_end(to_end);
   return to_end;
@@ -355,19 +380,26 @@ uint64_t CallerLink::write_calls() const { return device_->write_calls(); }
 
 LinkOpen open_caller_link(const LinkOptions& options, char port_digit,
                           std::string_view opening_rate_field) {
+  LinkOpen opened;
   switch (options.mode) {
     case LinkOptions::Mode::socket:
-      return open_socket_link(options.socket_fd, options.telnet);
-    case LinkOptions::Mode::listen:
-      return open_listen_link(options.listen);
-    case LinkOptions::Mode::stdio:
-      return open_stdio_link(0, 1);
-    case LinkOptions::Mode::serial:
+      opened = open_socket_link(options.socket_fd, options.telnet);
       break;
+    case LinkOptions::Mode::listen:
+      opened = open_listen_link(options.listen);
+      break;
+    case LinkOptions::Mode::stdio:
+      opened = open_stdio_link(0, 1, options.telnet);
+      break;
+    case LinkOptions::Mode::serial: {
+      std::string device =
+          options.device.empty() ? serial_device_for_port(port_digit) : options.device;
+      opened = open_serial_link(device, line_settings_text(opening_rate_field));
+      break;
+    }
   }
-  std::string device =
-      options.device.empty() ? serial_device_for_port(port_digit) : options.device;
-  return open_serial_link(device, line_settings_text(opening_rate_field));
+  if (opened.link) opened.link->use_charset(options.charset);
+  return opened;
 }
 
 }  // namespace valtren

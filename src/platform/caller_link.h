@@ -1,12 +1,14 @@
-// The caller's line: a serial port, a TCP socket (raw or telnet) or standard
-// input and output, behind one interface in place of the old serial kit.
-// Output is buffered and written in batches; input never blocks.
+// The caller's line: a serial port, a TCP socket or standard input and
+// output (raw or telnet, CP437 or UTF-8), behind one interface in place of
+// the old serial kit. Output is buffered and written in batches; input
+// never blocks.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/charset_filter.h"
 #include "platform/enter_filter.h"
 #include "platform/telnet_filter.h"
 
@@ -44,6 +46,11 @@ public:
   CallerLink& operator=(const CallerLink&) = delete;
 
   LinkKind kind() const;
+
+  // The caller's character set from now on: with utf8, output is
+  // translated from CP437 before telnet's doubling and input back to CP437
+  // after telnet's commands are taken out.
+  void use_charset(Charset charset);
 
   // Output. Bytes are queued; once a batch has gathered, what the kernel
   // takes is written at once. Only flush() and close() ever wait, and only
@@ -173,6 +180,10 @@ private:
   std::unique_ptr<LinkDevice> device_;
   bool telnet_ = false;
   TelnetFilter telnet_filter_;
+  bool utf8_ = false;
+  CharsetFilter charset_filter_;
+  std::string translated_;  // one send's output in the caller's charset
+  size_t output_batch_;     // queued bytes that make a batch
   EnterFilter enter_filter_;
   std::string input_;  // filtered bytes not yet received
   size_t input_pos_ = 0;
@@ -208,8 +219,9 @@ LinkOpen open_socket_link(int fd, bool telnet);
 // Listens on HOST:PORT ("127.0.0.1:2323", "[::1]:2323"), accepts one caller,
 // closes the listening socket; always telnet.
 LinkOpen open_listen_link(std::string_view host_port);
-// The caller on standard input and output (raw mode when input is a tty).
-LinkOpen open_stdio_link(int in_fd = 0, int out_fd = 1);
+// The caller on standard input and output (raw mode when input is a tty);
+// with `telnet`, the TCP connection an inetd-style host hands over there.
+LinkOpen open_stdio_link(int in_fd = 0, int out_fd = 1, bool telnet = false);
 
 // How the door was told to reach the caller.
 struct LinkOptions {
@@ -217,6 +229,7 @@ struct LinkOptions {
   std::string device;      // --device PATH; empty: chosen by the port digit
   int socket_fd = -1;      // --socket FD
   bool telnet = false;     // --telnet
+  Charset charset = Charset::cp437;  // --charset or VALTREN_CHARSET
   std::string listen;      // --listen HOST:PORT
   // --stall-minutes N: how long output to the caller may stand still
   // before the call ends as a carrier loss.

@@ -1,7 +1,9 @@
-// The caller on standard input and output: raw bytes, carrier lost at EOF of
-// input or a broken output pipe. A terminal's settings and both descriptors'
-// flags are put back as found when the link closes.
+// The caller on standard input and output: raw bytes or telnet (inetd's
+// convention), carrier lost at EOF of input or a broken output pipe. A
+// terminal's settings and both descriptors' flags are put back as found.
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -63,7 +65,7 @@ private:
 
 }  // namespace
 
-LinkOpen open_stdio_link(int in_fd, int out_fd) {
+LinkOpen open_stdio_link(int in_fd, int out_fd, bool telnet) {
   const int in_flags = fcntl(in_fd, F_GETFL);
   const int out_flags = fcntl(out_fd, F_GETFL);
   if (in_flags < 0 || out_flags < 0) {
@@ -75,12 +77,20 @@ LinkOpen open_stdio_link(int in_fd, int out_fd) {
   // A caller who goes away must show as a lost carrier, not kill the door.
   signal(SIGPIPE, SIG_IGN);
   termios original{};
+  // Only a terminal has settings to change: a socket or pipe (inetd, socat)
+  // is taken as it is.
   const bool is_tty = isatty(in_fd);
   bool tty = is_tty && tcgetattr(in_fd, &original) == 0;
   if (tty) {
     termios raw = original;
     cfmakeraw(&raw);  // VMIN 1: an empty read is EAGAIN, not 0
     tty = tcsetattr(in_fd, TCSANOW, &raw) == 0;
+  }
+  // A TCP connection handed over: output is batched here already, and
+  // Nagle would only hold back the echo (harmless on other sockets).
+  if (is_socket_fd(out_fd)) {
+    int one = 1;
+    setsockopt(out_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
   // Output never blocks: a caller who stops reading must not hold the door
   // in a write.
@@ -94,7 +104,7 @@ LinkOpen open_stdio_link(int in_fd, int out_fd) {
   result.link = std::make_unique<CallerLink>(
       std::make_unique<StdioDevice>(in_fd, out_fd, tty, original, in_flags, out_flags,
                                     reads_without_blocking),
-      false);
+      telnet);
   return result;
 }
 

@@ -25,10 +25,14 @@ void command(std::string& out, uint8_t verb, uint8_t option) {
 
 std::string TelnetFilter::start() {
   std::string out;
-  us_[opt_echo] = Opt::want_yes;
-  us_[opt_sga] = Opt::want_yes;
+  // Echo and no go-ahead take the client out of line mode; binary both
+  // ways keeps 8-bit text (CP437 or UTF-8) from being mangled as NVT.
+  us_[opt_echo] = us_[opt_sga] = us_[opt_binary] = Opt::want_yes;
+  him_[opt_binary] = Opt::want_yes;
   command(out, will, opt_echo);
   command(out, will, opt_sga);
+  command(out, will, opt_binary);
+  command(out, do_, opt_binary);
   return out;
 }
 

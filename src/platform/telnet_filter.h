@@ -18,7 +18,8 @@ constexpr uint8_t opt_binary = 0, opt_echo = 1, opt_sga = 3;
 
 class TelnetFilter {
 public:
-  // The offers to send when the connection starts: WILL ECHO, WILL SGA.
+  // The offers to send when the connection starts: WILL ECHO, WILL SGA,
+  // WILL BINARY, DO BINARY.
   std::string start();
   // Splits received bytes into caller data and replies to send back. A
   // sequence split across calls is finished by the next call.

@@ -54,7 +54,7 @@ TEST(ListenLink, AcceptsOneCallerInTelnet) {
   ASSERT_GE(caller, 0);  // the link's accept still waits: the test's time-out ends it
   LinkOpen opened = pending.get();
   ASSERT_TRUE(opened) << opened.detail;
-  EXPECT_EQ(read_exactly(caller, 6), "\xff\xfb\x01\xff\xfb\x03");
+  EXPECT_EQ(read_exactly(caller, 12), std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12));
   write_text(caller, "\xff\xfd\x01" "hi\r\n");
   EXPECT_TRUE(opened.link->input_waiting());
   EXPECT_EQ(opened.link->receive(), 'h');

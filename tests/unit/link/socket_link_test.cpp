@@ -25,7 +25,7 @@ protected:
     ASSERT_TRUE(opened) << opened.detail;
     link_ = std::move(opened.link);
     if (telnet()) {
-      EXPECT_EQ(read_available(peer_), "\xff\xfb\x01\xff\xfb\x03");
+      EXPECT_EQ(read_available(peer_), std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12));
     }
   }
   void TearDown() override {

@@ -20,9 +20,10 @@ const std::string IAC = "\xff", WILL = "\xfb", WONT = "\xfc", DO = "\xfd", DONT 
 const std::string ECHO_ = std::string(1, '\x01'), SGA = "\x03", BINARY = std::string(1, '\0'),
                   TTYPE = "\x18", NAWS = "\x1f";
 
-TEST(TelnetFilter, StartOffersEchoAndSuppressGoAhead) {
+TEST(TelnetFilter, StartOffersEchoSuppressGoAheadAndBinary) {
   TelnetFilter filter;
-  EXPECT_EQ(filter.start(), IAC + WILL + ECHO_ + IAC + WILL + SGA);
+  EXPECT_EQ(filter.start(),
+            IAC + WILL + ECHO_ + IAC + WILL + SGA + IAC + WILL + BINARY + IAC + DO + BINARY);
 }
 
 TEST(TelnetFilter, SplitsDataFromCommands) {
@@ -45,9 +46,12 @@ TEST(TelnetFilter, SplitsDataFromCommands) {
       {"our offer refused: no answer", {IAC + DONT + ECHO_}, "", ""},
       {"unsupported DO refused once", {IAC + DO + TTYPE, IAC + DO + TTYPE}, "", IAC + WONT + TTYPE},
       {"unsupported WILL refused once", {IAC + WILL + NAWS + IAC + WILL + NAWS}, "", IAC + DONT + NAWS},
-      {"BINARY both ways accepted once",
-       {IAC + DO + BINARY + IAC + DO + BINARY + IAC + WILL + BINARY + IAC + WILL + BINARY}, "",
-       IAC + WILL + BINARY + IAC + DO + BINARY},
+      {"our BINARY offers accepted: no answer, also when said twice",
+       {IAC + DO + BINARY + IAC + DO + BINARY + IAC + WILL + BINARY + IAC + WILL + BINARY}, "", ""},
+      {"BINARY refused both ways, then asked for: agreed once",
+       {IAC + DONT + BINARY + IAC + WONT + BINARY,
+        IAC + DO + BINARY + IAC + DO + BINARY + IAC + WILL + BINARY + IAC + WILL + BINARY},
+       "", IAC + WILL + BINARY + IAC + DO + BINARY},
       {"WILL then WONT SGA", {IAC + WILL + SGA, IAC + WONT + SGA, IAC + WONT + SGA}, "",
        IAC + DO + SGA + IAC + DONT + SGA},
       {"DONT after DO ECHO is acknowledged", {IAC + DO + ECHO_ + IAC + DONT + ECHO_}, "",
