@@ -30,10 +30,8 @@ constexpr const char* usage =
     "Usage: valtren HOSTDIR YES|NO [--stdio [--telnet] | --socket FD [--telnet] |\n"
     "                               --listen HOST:PORT | --device PATH]\n"
     "                              [--console tty|none] [--drive X=DIR]...\n"
-    "                              [--charset cp437|utf8] [--log PATH|-|none]
-"
-    "                              [--stall-minutes N] [--idle-minutes N]
-"
+    "                              [--charset cp437|utf8] [--log PATH|-|none]\n"
+    "                              [--stall-minutes N] [--idle-minutes N]\n"
     "       valtren --check HOSTDIR [--drive X=DIR]...\n"
     "The bank door the host runs for one caller. HOSTDIR is the directory of\n"
     "PCBOARD.SYS and USERS.SYS; YES or NO is the host's local-screen switch.\n"
