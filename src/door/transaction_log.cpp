@@ -48,12 +48,6 @@ TransactionLog* log_of(CallDevices& io) { return io.log; }
 
 // "field before>after" added to a list of changes when the two differ;
 // texts are quoted.
-void add_change(std::string& changes, std::string_view field, int64_t before, int64_t after) {
-  if (before == after) return;
-  if (!changes.empty()) changes += ", ";
-  changes += std::string(field) + " " + std::to_string(before) + ">" + std::to_string(after);
-}
-
 void add_change(std::string& changes, std::string_view field, const std::string& before,
                 const std::string& after) {
   if (before == after) return;
@@ -196,8 +190,8 @@ std::string registration_changes(const UserFields& before, const UserFields& aft
   add_change(changes, "home phone", before.home_phone, after.home_phone);
   add_change(changes, "user comment", before.user_comment, after.user_comment);
   add_change(changes, "sysop comment", before.sysop_comment, after.sysop_comment);
-  add_change(changes, "security level", before.security_level, after.security_level);
-  add_change(changes, "expired security level", before.expired_level, after.expired_level);
+  add_number_change(changes, "security level", before.security_level, after.security_level);
+  add_number_change(changes, "expired security level", before.expired_level, after.expired_level);
   return changes.empty() ? "no field changed" : changes;
 }
 

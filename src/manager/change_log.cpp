@@ -11,13 +11,6 @@
 namespace valtren {
 namespace {
 
-void add(std::string& changes, std::string_view field, int64_t before, int64_t after,
-         std::string_view separator = ", ") {
-  if (before == after) return;
-  if (!changes.empty()) changes += separator;
-  changes += std::string(field) + " " + std::to_string(before) + ">" + std::to_string(after);
-}
-
 void add_date(std::string& changes, std::string_view field, const DateText& before,
               const DateText& after) {
   const std::string a = date_string(before), b = date_string(after);
@@ -59,13 +52,15 @@ std::string bank_changes(const BankRecord& before, const BankRecord& after) {
   add_date(changes, "date_bytes_stored", before.date_bytes_stored, after.date_bytes_stored);
   add_date(changes, "date_time_used", before.date_time_used, after.date_time_used);
   add_date(changes, "date_bytes_used", before.date_bytes_used, after.date_bytes_used);
-  add(changes, "time_balance", before.time_balance, after.time_balance);
-  add(changes, "time_stored_today", before.time_stored_today, after.time_stored_today);
-  add(changes, "time_used_today", before.time_used_today, after.time_used_today);
-  add(changes, "bytes_balance", before.bytes_balance, after.bytes_balance);
-  add(changes, "bytes_stored_today", before.bytes_stored_today, after.bytes_stored_today);
-  add(changes, "bytes_used_today", before.bytes_used_today, after.bytes_used_today);
-  add(changes, "no_access", before.no_access, after.no_access);
+  add_number_change(changes, "time_balance", before.time_balance, after.time_balance);
+  add_number_change(changes, "time_stored_today", before.time_stored_today,
+                    after.time_stored_today);
+  add_number_change(changes, "time_used_today", before.time_used_today, after.time_used_today);
+  add_number_change(changes, "bytes_balance", before.bytes_balance, after.bytes_balance);
+  add_number_change(changes, "bytes_stored_today", before.bytes_stored_today,
+                    after.bytes_stored_today);
+  add_number_change(changes, "bytes_used_today", before.bytes_used_today, after.bytes_used_today);
+  add_number_change(changes, "no_access", before.no_access, after.no_access);
   return changes;
 }
 
@@ -73,12 +68,15 @@ std::string config_changes(const ConfigRecord& before, const ConfigRecord& after
   std::string changes;
   for (std::size_t i = 0; i < ConfigRecord::rows; ++i) {
     std::string row;
-    add(row, "level", before.security_levels[i], after.security_levels[i], " ");
-    add(row, "minutes_per_day", before.max_minutes_per_day[i], after.max_minutes_per_day[i], " ");
-    add(row, "minutes_to_store", before.max_minutes_to_store[i], after.max_minutes_to_store[i],
-        " ");
-    add(row, "bytes_per_day", before.max_bytes_per_day[i], after.max_bytes_per_day[i], " ");
-    add(row, "bytes_to_store", before.max_bytes_to_store[i], after.max_bytes_to_store[i], " ");
+    add_number_change(row, "level", before.security_levels[i], after.security_levels[i], " ");
+    add_number_change(row, "minutes_per_day", before.max_minutes_per_day[i],
+                      after.max_minutes_per_day[i], " ");
+    add_number_change(row, "minutes_to_store", before.max_minutes_to_store[i],
+                      after.max_minutes_to_store[i], " ");
+    add_number_change(row, "bytes_per_day", before.max_bytes_per_day[i], after.max_bytes_per_day[i],
+                      " ");
+    add_number_change(row, "bytes_to_store", before.max_bytes_to_store[i],
+                      after.max_bytes_to_store[i], " ");
     if (row.empty()) continue;
     if (!changes.empty()) changes += "; ";
     changes += "row " + std::to_string(i + 1) + ": " + row;

@@ -91,4 +91,11 @@ std::string format_log_line(const std::tm& local, const LogEntry& e) {
   return line;
 }
 
+void add_number_change(std::string& changes, std::string_view field, int64_t before, int64_t after,
+                       std::string_view separator) {
+  if (before == after) return;
+  if (!changes.empty()) changes += separator;
+  changes += std::string(field) + " " + std::to_string(before) + ">" + std::to_string(after);
+}
+
 }  // namespace valtren

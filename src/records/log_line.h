@@ -65,4 +65,9 @@ std::string log_value_text(std::string_view raw);
 // The whole line, ending in "\n".
 std::string format_log_line(const std::tm& local, const LogEntry& entry);
 
+// Adds "field before>after" to a detail's list of changes when the two
+// differ, after `separator` when the list already holds one.
+void add_number_change(std::string& changes, std::string_view field, int64_t before, int64_t after,
+                       std::string_view separator = ", ");
+
 }  // namespace valtren
