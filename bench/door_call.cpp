@@ -87,7 +87,8 @@ CallCount count_short_call(const fs::path& dir, bool stdio) {
 
 int main() {
   // Short: PCBOARD.DAT keeps 31 characters of the host directory.
-  const fs::path dir = fs::temp_directory_path() / ("vb-" + std::to_string(getpid()));
+  const ScratchDir scratch{fs::temp_directory_path() / ("vb-" + std::to_string(getpid()))};
+  const fs::path& dir = scratch.path;
   const fs::path board = dir / "b";
   if (!make_board(board)) {
     std::fprintf(stderr, "cannot make the sample board with %s\n", sample_tool.c_str());
@@ -180,6 +181,5 @@ int main() {
                 "caller's line or in a wait\n",
                 how, count.all, to_start, count.all - to_start, count.line);
   }
-  fs::remove_all(dir);
   return 0;
 }

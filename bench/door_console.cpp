@@ -45,7 +45,8 @@ struct Step {
 
 int main() {
   // Short: PCBOARD.DAT keeps 31 characters of the host directory.
-  const fs::path dir = fs::temp_directory_path() / ("vc-" + std::to_string(getpid()));
+  const ScratchDir scratch{fs::temp_directory_path() / ("vc-" + std::to_string(getpid()))};
+  const fs::path& dir = scratch.path;
   const fs::path board = dir / "b";
   if (!make_board(board)) {
     std::fprintf(stderr, "cannot make the sample board with %s\n", sample_tool.c_str());
@@ -115,7 +116,6 @@ int main() {
   }
   if (!ok) {
     std::printf("writes to the terminal per update: not measured (strace missing or the call failed)\n");
-    fs::remove_all(dir);
     return 0;
   }
   // Writes to the terminal after each input the door read, up to the next.
@@ -131,7 +131,6 @@ int main() {
   if (writes.size() < steps.size() + 1) {
     std::printf("writes to the terminal per update: not measured (%zu inputs seen for %zu sent)\n",
                 writes.size() - 1, steps.size());
-    fs::remove_all(dir);
     return 0;
   }
   std::map<std::string, std::pair<int, int>> most;  // what: (most writes, times)
@@ -151,6 +150,5 @@ int main() {
   }
   line.back() = '\n';
   std::fputs(line.c_str(), stdout);
-  fs::remove_all(dir);
   return 0;
 }

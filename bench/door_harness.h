@@ -56,6 +56,15 @@ inline bool run_quietly(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A benchmark's own directory, removed on every way out of main.
+struct ScratchDir {
+  fs::path path;
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 // A fresh sample board with a remote caller in `dir` (emptied first).
 inline bool make_board(const fs::path& dir) {
   std::error_code ec;
