@@ -59,7 +59,8 @@ constexpr int command_line_refused = 2;
 // Reads `args` (without the program name) against the program's declared
 // options. `drive_list` is the value of VALTREN_DRIVES (nullptr when unset),
 // read only when the program takes --drive. --help (-h) and --version
-// anywhere outside an option's value win over everything else; otherwise the first fault found is the refusal.
+// anywhere outside an option's value win over everything else; otherwise
+// the first fault found is the refusal.
 // An option's value is the next argument whatever it is, or follows '=' in
 // the same one; "--" makes every later argument a word.
 CommandLine parse_command_line(const CommandLineSpec& spec, std::span<const std::string> args,
