@@ -11,7 +11,7 @@ namespace valtren {
 
 namespace {
 
-constexpr uint8_t esc = 0x1B, can = 0x18, sub = 0x1A, del = 0x7F;
+constexpr uint8_t esc = 0x1B, can = 0x18, sub = 0x1A;
 
 // Control bytes that a terminal acts on and the board sends for that; the
 // other low bytes are glyphs on a PC's screen.
