@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../door/door_session.h"
+#include "door_session.h"
 
 namespace valtren::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../door/door_session.h"
+#include "door_session.h"
 #include "run_program.h"
 
 namespace valtren::testing {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../door/door_session.h"
+#include "door_session.h"
 #include "log_lines.h"
 
 namespace valtren::testing {

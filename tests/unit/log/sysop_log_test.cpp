@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../console/console_fixture.h"
+#include "console_fixture.h"
 #include "door/call_end.h"
 #include "door/sysop_keys.h"
 #include "door/transaction_log.h"
