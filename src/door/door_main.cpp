@@ -48,22 +48,24 @@ bool safe_name_part(std::string_view text) {
 // when it is a regular file all the same, and its error is the answer.
 std::optional<PromptTextFile> prompt_text_in_work_dir(const DoorTexts& texts,
                                                       const std::string& name) {
-  auto [file, path] = open_dos_path(dos_path_in_dir(texts.work_dir, name),
-                                    O_RDONLY | O_NONBLOCK | O_NOCTTY);
-  if (!path) return std::nullopt;
+  DosFileOpen opened = open_dos_path(dos_path_in_dir(texts.work_dir, name),
+                                     O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!opened.path) return std::nullopt;
+  const std::filesystem::path& path = *opened.path;
   auto failed = [&](int error) {
-    return PromptTextFile{name, *path, FileError{error, path->string() + ": " + std::strerror(error)}};
+    return PromptTextFile{name, path, FileError{error, path.string() + ": " + std::strerror(error)}};
   };
+  OpenFile& file = opened.file;
   if (!file.ok()) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     return failed(file.error_code());
   }
   const int64_t length = file.regular_length();
   if (length < 0) return std::nullopt;
   std::vector<uint8_t> bytes;
   if (!file.read_all(bytes, length)) return failed(errno);
-  return PromptTextFile{name, *path, dos_text(bytes)};
+  return PromptTextFile{name, path, dos_text(bytes)};
 }
 
 [[noreturn]] void say_missing_valtext(DoorCall& call) {
