@@ -62,6 +62,10 @@ std::string read_line_remote(CallDevices& io, CallFigures& figures, int max_char
   purge_transmit(io);
   purge_receive(io);
   start_idle_watch(io);
+  // The purge has just read the caller's line to its end: the first pass
+  // takes that as its look and waits, and the wait's poll shows any key
+  // typed since. One read of the line instead of two per question.
+  bool line_just_read = true;
   std::string answer;
   for (;;) {
     check_time_limit(io, figures);
@@ -75,9 +79,11 @@ std::string read_line_remote(CallDevices& io, CallFigures& figures, int max_char
       io.screen.set_attribute(0x0F);
       check_carrier(io, figures);
       had_input = true;
+      line_just_read = false;
     } else {
       check_time_limit(io, figures);
-      key = receive_byte(io);
+      key = line_just_read ? 0 : receive_byte(io);
+      line_just_read = false;
       check_carrier(io, figures);
       had_input = key != 0;
       // Any key from the caller's line shows someone is there, also one

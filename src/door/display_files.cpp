@@ -20,9 +20,7 @@ std::vector<std::string> display_file_names(const std::string& base_name, bool a
 }
 
 FileResult<std::string> read_display_file(const DoorTexts& texts, const std::string& name) {
-  auto path = resolve_in_dir(texts.work_dir, name);
-  if (!path) return path.error();
-  return read_dos_text(*path);
+  return read_dos_file_text(dos_path_in_dir(texts.work_dir, name));
 }
 
 void show_display_file(CallDevices& io, CallFigures& figures, const DoorTexts& texts,

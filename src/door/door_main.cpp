@@ -2,6 +2,8 @@
 // door from the host's command line to its exit status.
 #include "door/door_main.h"
 
+#include <fcntl.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include "door/transaction_log.h"
 #include "platform/cell_screen.h"
 #include "platform/files.h"
+#include "platform/open_file.h"
 #include "platform/terminal.h"
 #include "records/ascii_case.h"
 
@@ -39,12 +42,30 @@ bool safe_name_part(std::string_view text) {
   return true;
 }
 
-std::optional<std::filesystem::path> existing_in_work_dir(const DoorTexts& texts,
-                                                          const std::string& name) {
-  auto path = resolve_in_dir(texts.work_dir, name);
-  std::error_code ec;
-  if (!path || !std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
-  return *path;
+// The prompt text `name` when it is a regular file in the work directory.
+// Opened without waiting and then asked what it is, so a pipe or device in
+// its place holds nothing up; one that cannot be opened counts as there
+// when it is a regular file all the same, and its error is the answer.
+std::optional<PromptTextFile> prompt_text_in_work_dir(const DoorTexts& texts,
+                                                      const std::string& name) {
+  DosFileOpen opened = open_dos_path(dos_path_in_dir(texts.work_dir, name),
+                                     O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!opened.path) return std::nullopt;
+  const std::filesystem::path& path = *opened.path;
+  auto failed = [&](int error) {
+    return PromptTextFile{name, path, FileError{error, path.string() + ": " + std::strerror(error)}};
+  };
+  OpenFile& file = opened.file;
+  if (!file.ok()) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    return failed(file.error_code());
+  }
+  const int64_t length = file.regular_length();
+  if (length < 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  if (!file.read_all(bytes, length)) return failed(errno);
+  return PromptTextFile{name, path, dos_text(bytes)};
 }
 
 [[noreturn]] void say_missing_valtext(DoorCall& call) {
@@ -139,17 +160,17 @@ std::string prompt_text_name_with_extension(const HostImages& host) {
 
 PromptTextFile read_prompt_text(const DoorTexts& texts, const HostImages& host) {
   std::string name = prompt_text_name_with_extension(host);
-  auto path = existing_in_work_dir(texts, name);
-  if (!path) {
+  auto found = prompt_text_in_work_dir(texts, name);
+  if (!found) {
     name = "VALTEXT";
-    path = existing_in_work_dir(texts, name);
+    found = prompt_text_in_work_dir(texts, name);
   }
-  if (!path) {
+  if (!found) {
     auto where = resolve_in_dir(texts.work_dir, name);
     if (!where) return {name, {}, where.error()};
     return {name, *where, FileError{ENOENT, where->string() + ": " + std::strerror(ENOENT)}};
   }
-  return {name, *path, read_dos_text(*path)};
+  return std::move(*found);
 }
 
 bool load_prompt_text(DoorTexts& texts, const HostImages& host) {
@@ -167,9 +188,8 @@ int16_t event_minute_of(const HostImages& host) {
 }
 
 FileStatus read_config(const DoorTexts& texts, ConfigRecord& config) {
-  auto path = resolve_in_dir(texts.work_dir, "VALTREN.CFG");
-  if (!path) return {path.error()};
-  auto bytes = read_bytes_at(*path, 0, ConfigRecord::size);
+  auto bytes = read_dos_file_bytes_at(dos_path_in_dir(texts.work_dir, "VALTREN.CFG"), 0,
+                                      ConfigRecord::size);
   if (!bytes) return {bytes.error()};
   config = load_config_record(*bytes);
   return {};

@@ -33,10 +33,9 @@ WriteFailure failure(const RegionWrite& write, std::string action, int error, bo
 }
 
 std::optional<WriteFailure> write_one(const RegionWrite& write, std::vector<Made>& made) {
-  auto path = resolve_dos_path(write.path);
+  auto [file, path] = open_dos_path(write.path, O_RDWR);
   if (!path) return failure(write, "opening for update", path.error().code, true);
   bool created = false;
-  OpenFile file(*path, O_RDWR);
   if (!file.ok() && file.error_code() == ENOENT && write.may_create) {
     file = OpenFile(*path, O_RDWR | O_CREAT | O_EXCL, 0666);
     created = file.ok();

@@ -1,5 +1,7 @@
 // DOS path texts ("C:\PCB\PCBOARD.DAT") turned into Linux paths: drive
 // letters through the drive map, components matched ignoring case.
+#include <dirent.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <vector>
@@ -31,21 +33,25 @@ std::vector<std::string_view> split_components(std::string_view text) {
   return parts;
 }
 
-// The entry of `dir` that `name` stands for: the exact name when it exists,
-// else the first entry (in sorted order, so the choice is stable) equal to it
-// ignoring case, else nothing.
-std::optional<std::string> match_in_dir(const fs::path& dir, std::string_view name) {
+// The entry of `dir` that `name` stands for: the exact name when it exists
+// (unless already known missing), else the first entry (in sorted order, so
+// the choice is stable) equal to it ignoring case, else nothing.
+std::optional<std::string> match_in_dir(const fs::path& dir, std::string_view name,
+                                        bool known_missing) {
   if (name == "..") return std::string(name);
-  if (exists_as_given(dir / name)) return std::string(name);
-  std::error_code ec;
-  fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
-  if (ec) return std::nullopt;
+  if (!known_missing && exists_as_given(dir / name)) return std::string(name);
+  // opendir() rather than a directory_iterator: the same scan in fewer
+  // system calls.
+  const fs::path where = dir.empty() ? fs::path(".") : dir;
+  DIR* d = ::opendir(where.c_str());
+  if (!d) return std::nullopt;
   std::optional<std::string> best;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::string entry = it->path().filename().string();
-    if (same_ignoring_case(entry, name) && (!best || entry < *best)) best = entry;
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view entry(e->d_name);
+    if (entry == "." || entry == "..") continue;
+    if (same_ignoring_case(entry, name) && (!best || entry < *best)) best = std::string(entry);
   }
+  ::closedir(d);
   return best;
 }
 
@@ -54,6 +60,11 @@ std::optional<std::string> match_in_dir(const fs::path& dir, std::string_view na
 FileResult<fs::path> resolve_dos_path(std::string_view text, const DriveMap& drives) {
   if (text.empty()) return FileError{EINVAL, "empty path"};
   if (exists_as_given(fs::path(text))) return fs::path(text);
+  // Where the components below are the text's own (no drive, no '\\', not
+  // ending in a separator or "."), the last one as written is the text just
+  // found missing, and is not asked about again.
+  const bool plain_text = text.find('\\') == std::string_view::npos && !is_separator(text.back()) &&
+                          text != "." && !text.ends_with("/.");
 
   fs::path base;
   std::string_view rest = text;
@@ -73,9 +84,14 @@ FileResult<fs::path> resolve_dos_path(std::string_view text, const DriveMap& dri
 
   fs::path resolved = base;
   bool searching = true;
-  for (std::string_view part : split_components(rest)) {
+  bool as_written = plain_text && !has_drive;
+  const std::vector<std::string_view> parts = split_components(rest);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string_view part = parts[i];
     if (searching) {
-      if (auto found = match_in_dir(resolved, part)) {
+      const bool last = i + 1 == parts.size();
+      if (auto found = match_in_dir(resolved, part, as_written && last)) {
+        as_written = as_written && *found == part;
         resolved /= *found;
         continue;
       }
@@ -92,13 +108,16 @@ FileResult<fs::path> resolve_dos_path(std::string_view text) {
   return resolve_dos_path(text, drive_map());
 }
 
+std::string dos_path_in_dir(std::string_view dir, std::string_view name) {
+  std::string joined(dir);
+  if (!joined.empty() && !is_separator(joined.back())) joined += '/';
+  joined += name;
+  return joined;
+}
+
 FileResult<fs::path> resolve_in_dir(std::string_view dir, std::string_view name,
                                     const DriveMap& drives) {
-  if (dir.empty()) return resolve_dos_path(name, drives);
-  std::string joined(dir);
-  if (!is_separator(joined.back())) joined += '/';
-  joined += name;
-  return resolve_dos_path(joined, drives);
+  return resolve_dos_path(dos_path_in_dir(dir, name), drives);
 }
 
 FileResult<fs::path> resolve_in_dir(std::string_view dir, std::string_view name) {

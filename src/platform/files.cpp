@@ -25,13 +25,7 @@ FileResult<std::vector<uint8_t>> read_file_bytes(const fs::path& path) {
   OpenFile file(path, O_RDONLY);
   if (!file.ok()) return error_for(path, file.error_code());
   std::vector<uint8_t> bytes;
-  for (;;) {
-    std::size_t had = bytes.size(), got = 0;
-    bytes.resize(had + 65536);
-    if (!file.read_upto(had, std::span(bytes).subspan(had), got)) return error_for(path, errno);
-    bytes.resize(had + got);
-    if (got < 65536) break;
-  }
+  if (!file.read_all(bytes, file.regular_length())) return error_for(path, errno);
   return bytes;
 }
 
@@ -44,6 +38,33 @@ FileResult<std::vector<uint8_t>> read_bytes_at(const fs::path& path, uint64_t of
   if (!file.read_upto(offset, bytes, got)) return error_for(path, errno);
   bytes.resize(got);
   return bytes;
+}
+
+FileResult<std::vector<uint8_t>> read_dos_file_bytes(std::string_view dos_path) {
+  auto [file, path] = open_dos_path(dos_path, O_RDONLY);
+  if (!path) return path.error();
+  if (!file.ok()) return error_for(*path, file.error_code());
+  std::vector<uint8_t> bytes;
+  if (!file.read_all(bytes, file.regular_length())) return error_for(*path, errno);
+  return bytes;
+}
+
+FileResult<std::vector<uint8_t>> read_dos_file_bytes_at(std::string_view dos_path,
+                                                        uint64_t offset, std::size_t count) {
+  auto [file, path] = open_dos_path(dos_path, O_RDONLY);
+  if (!path) return path.error();
+  if (!file.ok()) return error_for(*path, file.error_code());
+  std::vector<uint8_t> bytes(count);
+  std::size_t got = 0;
+  if (!file.read_upto(offset, bytes, got)) return error_for(*path, errno);
+  bytes.resize(got);
+  return bytes;
+}
+
+FileResult<std::string> read_dos_file_text(std::string_view dos_path) {
+  auto bytes = read_dos_file_bytes(dos_path);
+  if (!bytes) return bytes.error();
+  return dos_text(*bytes);
 }
 
 FileResult<uint64_t> file_length(const fs::path& path) {

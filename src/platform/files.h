@@ -98,6 +98,10 @@ FileResult<std::filesystem::path> resolve_in_dir(std::string_view dir, std::stri
 FileResult<std::filesystem::path> resolve_in_dir(std::string_view dir, std::string_view name,
                                                  const DriveMap& drives);
 
+// `name` inside directory `dir` as one DOS text: the text resolve_in_dir()
+// resolves, for the functions that open a DOS text themselves.
+std::string dos_path_in_dir(std::string_view dir, std::string_view name);
+
 // ---------------------------------------------------------------- file access
 // These take Linux paths (resolve DOS texts first). None of them throws.
 
@@ -108,6 +112,13 @@ FileResult<std::vector<uint8_t>> read_file_bytes(const std::filesystem::path& pa
 // past the end is not an error).
 FileResult<std::vector<uint8_t>> read_bytes_at(const std::filesystem::path& path,
                                                uint64_t offset, std::size_t count);
+
+// The same reads of the file a DOS text names (see open_dos_path); the
+// errors name the path it was looked for at.
+FileResult<std::vector<uint8_t>> read_dos_file_bytes(std::string_view dos_path);
+FileResult<std::vector<uint8_t>> read_dos_file_bytes_at(std::string_view dos_path,
+                                                        uint64_t offset, std::size_t count);
+FileResult<std::string> read_dos_file_text(std::string_view dos_path);
 
 // The file's length in bytes (not named file_size: std::filesystem::file_size
 // would make unqualified calls with a path ambiguous).

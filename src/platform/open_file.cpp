@@ -63,6 +63,36 @@ bool OpenFile::read_upto(uint64_t offset, std::span<uint8_t> into, std::size_t& 
   return true;
 }
 
+bool OpenFile::read_all(std::vector<uint8_t>& bytes, int64_t regular_size) {
+  bytes.clear();
+  // One byte more than the known length, so that a file grown since shows
+  // as a full read. An empty "regular" file may be a kernel one that only
+  // a read can measure.
+  const bool known = regular_size > 0;
+  std::size_t chunk = known ? std::size_t(regular_size) + 1 : 65536;
+  for (;;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + chunk);
+    ssize_t n;
+    do n = ::pread(fd_, bytes.data() + had, chunk, off_t(had));
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      bytes.resize(had);
+      return false;
+    }
+    bytes.resize(had + std::size_t(n));
+    if (n == 0) return true;
+    if (known && std::size_t(n) < chunk && bytes.size() >= std::size_t(regular_size)) return true;
+    chunk = 65536;
+  }
+}
+
+int64_t OpenFile::regular_length() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return int64_t(st.st_size);
+}
+
 bool OpenFile::read_at(uint64_t offset, std::span<uint8_t> into) {
   std::size_t got = 0;
   return read_upto(offset, into, got) && got == into.size();
@@ -103,9 +133,20 @@ bool OpenFile::truncate(uint64_t length) {
 }
 
 OpenFile open_dos_file(std::string_view dos_path, int flags, mode_t mode) {
+  return open_dos_path(dos_path, flags, mode).file;
+}
+
+DosFileOpen open_dos_path(std::string_view dos_path, int flags, mode_t mode) {
+  if (!(flags & O_CREAT) && !dos_path.empty()) {
+    std::filesystem::path given(dos_path);
+    OpenFile file(given, flags, mode);
+    if (file.ok()) return {std::move(file), std::move(given)};
+  }
   auto path = resolve_dos_path(dos_path);
-  if (!path) return OpenFile::failed(path.error().code != 0 ? path.error().code : ENOENT);
-  return OpenFile(*path, flags, mode);
+  if (!path)
+    return {OpenFile::failed(path.error().code != 0 ? path.error().code : ENOENT), path.error()};
+  OpenFile file(*path, flags, mode);
+  return {std::move(file), std::move(path)};
 }
 
 }  // namespace valtren

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <span>
 #include <string_view>
+#include <vector>
+
+#include "platform/files.h"
 
 namespace valtren {
 
@@ -39,6 +42,14 @@ public:
   bool read_upto(uint64_t offset, std::span<uint8_t> into, std::size_t& got);
   // True only when the whole span was read.
   bool read_at(uint64_t offset, std::span<uint8_t> into);
+  // The whole file into `bytes`; false, with errno set, on a read error.
+  // `regular_size` is the length fstat gave for a regular file (-1 when not
+  // known): a read that reaches it and comes back short is the end, with no
+  // further read to find it. A file that grows or shrinks meanwhile is read
+  // on to its new end.
+  bool read_all(std::vector<uint8_t>& bytes, int64_t regular_size);
+  // The length of a regular file, for read_all (-1 for anything else).
+  int64_t regular_length() const;
   // True only when the whole span was written; otherwise false with errno
   // set (EIO when the system wrote nothing without saying why).
   bool write_at(uint64_t offset, std::span<const uint8_t> bytes);
@@ -62,5 +73,19 @@ private:
 // The file a DOS path names (see resolve_dos_path); not open when the name
 // cannot be resolved.
 OpenFile open_dos_file(std::string_view dos_path, int flags, mode_t mode = 0666);
+
+// The same open, with where the file was looked for: the Linux path it was
+// opened at, the resolved path it could not be opened at, or the error of a
+// name that could not be resolved.
+struct DosFileOpen {
+  OpenFile file;
+  FileResult<std::filesystem::path> path = std::filesystem::path();
+};
+// Without O_CREAT the name is opened as given first: a path that exists as
+// given is used as it is in any case, so only a failed open needs the
+// resolution (and opens again, failing or not as before). With O_CREAT it
+// is resolved first, so that a name differing in case is not created beside
+// the file it stands for.
+DosFileOpen open_dos_path(std::string_view dos_path, int flags, mode_t mode = 0666);
 
 }  // namespace valtren

@@ -71,18 +71,21 @@ bool split_host_port(std::string_view text, std::string& host, std::string& port
 }  // namespace
 
 LinkOpen open_socket_link(int fd, bool telnet) {
-  int type = 0;
-  socklen_t length = sizeof type;
-  if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0)
-    return failure(OpenError::bad_socket, "descriptor " + std::to_string(fd) + " is not a socket");
-  if (type != SOCK_STREAM)
-    return failure(OpenError::bad_socket, "descriptor " + std::to_string(fd) + " is not a stream");
+  // Output is batched here already; Nagle would only delay the echo. Only
+  // a TCP connection, always a stream, takes the option, so a socket that
+  // takes it needs no further question.
+  int one = 1;
+  if (fd < 0 || setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0) {
+    int type = 0;
+    socklen_t length = sizeof type;
+    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0)
+      return failure(OpenError::bad_socket, "descriptor " + std::to_string(fd) + " is not a socket");
+    if (type != SOCK_STREAM)
+      return failure(OpenError::bad_socket, "descriptor " + std::to_string(fd) + " is not a stream");
+  }
   // A DOS shell started by the door must not inherit the caller
   // (close-on-exec is the only descriptor flag there is).
   fcntl(fd, F_SETFD, FD_CLOEXEC);
-  // Output is batched here already; Nagle would only delay the echo.
-  int one = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // not TCP: harmless
   LinkOpen result;
   result.link = std::make_unique<CallerLink>(std::make_unique<SocketDevice>(fd), telnet);
   return result;

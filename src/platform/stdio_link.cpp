@@ -87,11 +87,10 @@ LinkOpen open_stdio_link(int in_fd, int out_fd, bool telnet) {
     tty = tcsetattr(in_fd, TCSANOW, &raw) == 0;
   }
   // A TCP connection handed over: output is batched here already, and
-  // Nagle would only hold back the echo (harmless on other sockets).
-  if (is_socket_fd(out_fd)) {
-    int one = 1;
-    setsockopt(out_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  }
+  // Nagle would only hold back the echo. Anything else refuses the option
+  // harmlessly, so it is not asked what it is first.
+  int one = 1;
+  setsockopt(out_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   // Output never blocks: a caller who stops reading must not hold the door
   // in a write.
   fcntl(out_fd, F_SETFL, out_flags | O_NONBLOCK);

@@ -2,6 +2,7 @@
 // the fields taken at start, the write-backs that keep every other byte and
 // each file's length, and what a failing write-back does.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <span>
@@ -243,6 +244,48 @@ TEST(HostFiles, TheBankRecordIsPreparedForToday) {
   EXPECT_EQ(d.figures.bank.time_used_today, 0);
   EXPECT_EQ(d.figures.bank.bytes_used_today, 700);
   EXPECT_EQ(date_string(d.figures.today), "12-12-25") << "the test clock's day, year modulo 100";
+}
+
+TEST(PromptText, TheLanguagesFileOrVALTEXTIsReadWhenItIsAPlainFile) {
+  TempDir dir;
+  const fs::path fifo = dir / "VALTEXT.FIFO";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(dir / "VALTEXT.DIR");
+  write_file(dir / "valtext.spa", std::string("spanish\r\n"));
+  write_file(dir / "valtext", std::string("english\x1a"));
+  struct Case {
+    const char* language;
+    const char* name;      // the file's name as the door reports it
+    const char* text;      // what it read
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {".SPA", "VALTEXT.SPA", "spanish\n", "the language's file, found ignoring case"},
+      {".ENG", "VALTEXT", "english", "no such language file: VALTEXT"},
+      {".FIFO", "VALTEXT", "english", "a pipe in the language file's place is passed over"},
+      {".DIR", "VALTEXT", "english", "so is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    DoorTexts texts;
+    texts.work_dir = dir.path().string();
+    HostImages host;
+    store(host.pcboard_sys, pcboard_sys::language, c.language);
+    PromptTextFile file = read_prompt_text(texts, host);
+    EXPECT_EQ(file.name, c.name);
+    ASSERT_TRUE(file.text) << file.text.error().text;
+    EXPECT_EQ(*file.text, c.text);
+  }
+
+  // A pipe in VALTEXT's own place leaves none: the door says it is missing.
+  fs::remove(dir / "valtext");
+  ASSERT_EQ(mkfifo((dir / "VALTEXT").c_str(), 0600), 0);
+  DoorTexts texts;
+  texts.work_dir = dir.path().string();
+  PromptTextFile missing = read_prompt_text(texts, HostImages{});
+  ASSERT_FALSE(missing.text);
+  EXPECT_EQ(missing.text.error().code, ENOENT);
+  EXPECT_EQ(missing.path, dir / "VALTEXT");
 }
 
 TEST(DisplayFiles, ThePlainVersionIsTriedOnlyWhenSharedOpensWork) {

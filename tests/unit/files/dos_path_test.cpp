@@ -86,6 +86,32 @@ TEST_F(DosPathTest, LinuxPathsThatExistAreUsedAsGiven) {
   EXPECT_EQ(rel(resolve_dos_path(back, DriveMap{})), "pcb/main/USERS.INF");
 }
 
+TEST_F(DosPathTest, ANameMissingAsWrittenIsMatchedByCaseInItsOwnDirectory) {
+  const std::string top = root.path().string();
+  struct Case {
+    std::string path;
+    std::string expected;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {top + "/DOORS/Val/valtext", "Doors/Val/valtext",
+       "a directory found by case, then the exact name in it wins"},
+      {top + "/DOORS/Val/ValText", "Doors/Val/VALTEXT", "no exact name: first match"},
+      {top + "/Doors/Val/./welcome.ans", "Doors/Val/Welcome.Ans", "the last name missing as written"},
+      {top + "/Doors//Val/welcome.ans", "Doors/Val/Welcome.Ans", "a doubled separator"},
+      {top + "/Doors/Val/NEW.DAT", "Doors/Val/NEW.DAT", "a new file keeps its name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    EXPECT_EQ(rel(resolve_dos_path(c.path, DriveMap{})), c.expected) << c.path;
+  }
+  fs::path old = fs::current_path();
+  fs::current_path(root / "Doors/Val");
+  EXPECT_EQ(resolve_dos_path("./welcome.ans", drives)->string(), "Welcome.Ans");
+  EXPECT_EQ(resolve_dos_path("./ValText", drives)->string(), "VALTEXT");
+  fs::current_path(old);
+}
+
 TEST_F(DosPathTest, UnmappedDriveIsAnError) {
   auto r = resolve_dos_path("E:\\PCB\\PCBOARD.DAT", drives);
   ASSERT_FALSE(r);

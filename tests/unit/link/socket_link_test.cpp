@@ -1,6 +1,9 @@
 // The socket link on a socket pair: Enter across reads, carrier loss,
 // purges, batching, telnet on the wire and hang-up.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -182,6 +185,60 @@ TEST(SocketLinkOpen, RefusesWhatIsNotAStreamSocket) {
   close(pipe_fds[0]);
   close(pipe_fds[1]);
   close(udp);
+}
+
+// A loopback TCP connection: its listening end, the host's end and the
+// caller's end.
+struct TcpPair {
+  int host = -1;
+  int caller = -1;
+  TcpPair() {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        listen(listener, 1) == 0 &&
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (connect(caller, reinterpret_cast<sockaddr*>(&address), length) == 0)
+        host = accept(listener, nullptr, nullptr);  // no close-on-exec, as a host hands it over
+    }
+    close(listener);
+  }
+  ~TcpPair() {
+    if (caller >= 0) close(caller);
+  }
+};
+
+TEST(SocketLinkOpen, TakesStreamSocketsTcpWithoutDelayAndKeepsThemFromChildren) {
+  TcpPair tcp;
+  ASSERT_GE(tcp.host, 0);
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  struct Case {
+    int fd;
+    bool tcp;
+    const char* reason;
+  };
+  for (const Case& c : {Case{tcp.host, true, "a TCP connection"},
+                        Case{pair[0], false, "a local stream socket"}}) {
+    SCOPED_TRACE(c.reason);
+    auto opened = open_socket_link(c.fd, false);
+    ASSERT_TRUE(opened) << opened.detail;
+    EXPECT_EQ(fcntl(c.fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    if (c.tcp) {
+      int nodelay = 0;
+      socklen_t length = sizeof nodelay;
+      ASSERT_EQ(getsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &nodelay, &length), 0);
+      EXPECT_NE(nodelay, 0);
+    }
+    opened.link->send("hello");
+    opened.link->flush();
+    EXPECT_EQ(read_available(c.tcp ? tcp.caller : pair[1], 1000), "hello");
+  }
+  close(pair[1]);
 }
 
 }  // namespace
