@@ -175,9 +175,9 @@ int main() {
       continue;
     }
     std::printf("system calls of a short call over %s (store 5 minutes, withdraw 3, the statement, "
-                "quit), counted by strace -f from exec to exit: %zu; %zu of them start any run of "
-                "valtren (the dynamic loader and the C and C++ runtime: those of valtren --version "
-                "before it writes), %zu are the call's own (goal: at most 200), %zu of these on the "
+                "quit), counted by strace -f from exec to exit: %zu (goal: at most 200); %zu of them "
+                "start any run of valtren (the dynamic loader and the C and C++ runtime: those of "
+                "valtren --version before it writes), %zu are the call's own, %zu of these on the "
                 "caller's line or in a wait\n",
                 how, count.all, to_start, count.all - to_start, count.line);
   }

@@ -268,11 +268,17 @@ void drain_backed_up_output(CallDevices& io, CallFigures& figures) {
   if (link && link->queued_output() >= backed_up_bytes) flush_output(io, figures);
 }
 
-void refresh_local(CallDevices& io, CallFigures& figures) {
+void refresh_local(CallDevices& io, CallFigures& figures, bool before_wait) {
   // The caller's bytes leave first: the sysop's screen follows them and
   // never runs ahead, and the caller does not wait for its drawing.
-  if (CallerLink* link = live_link(io)) link->write_queued();
-  if (io.terminal && !io.terminal->suspended()) io.terminal->draw(io.screen);
+  CallerLink* link = live_link(io);
+  if (link) link->write_queued();
+  if (io.terminal && !io.terminal->suspended()) {
+    if (before_wait && link)
+      io.terminal->draw(io.screen, [link] { return link->input_waiting(); });
+    else
+      io.terminal->draw(io.screen);
+  }
   flush_output(io, figures);
 }
 

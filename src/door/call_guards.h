@@ -73,7 +73,9 @@ void flush_output(CallDevices& io, CallFigures& figures);
 // a byte of chat), so output never runs far ahead of the caller.
 void drain_backed_up_output(CallDevices& io, CallFigures& figures);
 // Shows the local screen on the terminal when there is one (only what
-// changed) and sends buffered caller output.
-void refresh_local(CallDevices& io, CallFigures& figures);
+// changed) and sends buffered caller output. Before a wait for a key
+// (`before_wait`), a key the caller sent meanwhile is served before the
+// terminal is updated; the terminal follows at most 50 ms later.
+void refresh_local(CallDevices& io, CallFigures& figures, bool before_wait = false);
 
 }  // namespace valtren

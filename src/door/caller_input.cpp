@@ -153,7 +153,7 @@ uint8_t handle_local_key(CallDevices& io, CallFigures& figures, uint16_t key) {
 
 void wait_for_key(CallDevices& io, CallFigures& figures, int64_t max_wait_ms) {
   check_end_signal(io, figures);
-  refresh_local(io, figures);
+  refresh_local(io, figures, true);
   int64_t timeout = std::min(max_wait_ms, ms_until_minute_change(figures, io.clock.now()));
   if (const int64_t idle_step = ms_until_idle_step(io); idle_step >= 0)
     timeout = std::min(timeout, idle_step);

@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <span>
 
@@ -156,11 +158,26 @@ int load_pcboard_sys(HostImages& host, int flags) {
   return 0;
 }
 
+namespace {
+
+// USERS.SYS's header and fixed user record, which follow each other, in one
+// read; a short file leaves the rest of them as they were.
+void read_user_part(OpenFile& file, HostImages& host) {
+  constexpr std::size_t header_size = std::tuple_size_v<users_sys_header::Image>;
+  std::array<uint8_t, header_size + std::tuple_size_v<users_sys_record::Image>> both{};
+  std::size_t got = 0;
+  file.read_upto(0, both, got);
+  const std::size_t header = std::min(got, header_size);
+  std::copy_n(both.begin(), header, host.users_header.begin());
+  std::copy_n(both.begin() + header, got - header, host.users_record.begin());
+}
+
+}  // namespace
+
 int load_users_sys(HostImages& host, int flags) {
   OpenFile file = open_dos_file(users_sys_path(host), flags);
   if (!file.ok()) return file.error_code();
-  file.read_at(0, host.users_header);
-  file.read_at(users_sys_header::size, host.users_record);
+  read_user_part(file, host);
   take_user_fields(host);
   return 0;
 }
@@ -209,8 +226,7 @@ void start_time_limit(CallFigures& figures, int64_t now) {
 FoundBankRecord find_bank_record(HostImages& host, int flags) {
   OpenFile file = open_dos_file(users_sys_path(host), flags);
   if (!file.ok()) return {file.error_code(), std::nullopt};
-  file.read_at(0, host.users_header);
-  file.read_at(users_sys_header::size, host.users_record);
+  read_user_part(file, host);
   BankBytes bytes{};
   if (!file.read_at(users_sys_bank_offset(host.users_header), bytes)) return {0, std::nullopt};
   return {0, load_bank_record(bytes)};

@@ -41,16 +41,21 @@ std::optional<WriteFailure> write_one(const RegionWrite& write, std::vector<Made
     created = file.ok();
   }
   if (!file.ok())
-    return failure(write, write.may_create ? "creating or opening for update" : "opening for update",
+    return failure(write,
+                   write.may_create ? "creating or opening for update" : "opening for update",
                    file.error_code(), true);
-  struct stat st {};
-  if (::fstat(file.fd(), &st) != 0)
-    return failure(write, "finding the length before writing " + write.what, errno);
   std::vector<uint8_t> previous(write.bytes.size());
   std::size_t got = 0;
   if (!file.read_upto(write.offset, previous, got))
     return failure(write, "reading " + write.what + " before writing it", errno);
   previous.resize(got);
+  // Only a file the write makes longer needs its length, to be cut back to
+  // it if the transaction fails.
+  struct stat st {};
+  st.st_mode = S_IFREG;
+  st.st_size = static_cast<off_t>(write.offset + got);
+  if (got < write.bytes.size() && ::fstat(file.fd(), &st) != 0)
+    return failure(write, "finding the length before writing " + write.what, errno);
 
   std::size_t done = 0;
   bool whole = file.write_at(write.offset, write.bytes, done);

@@ -33,6 +33,9 @@ namespace valtren {
 namespace {
 
 constexpr auto small_notice_time = std::chrono::seconds(10);
+// How long the terminal may stay behind the screen while the caller is
+// served first.
+constexpr auto longest_lag = std::chrono::milliseconds(50);
 
 // One terminal per process; signal handlers can only reach it through these.
 volatile sig_atomic_t curses_active = 0;
@@ -494,7 +497,7 @@ void Terminal::place_cursor(const CellScreen& screen) {
   drawn_cursor_ = screen.cursor();
 }
 
-void Terminal::draw(const CellScreen& screen) {
+void Terminal::draw(const CellScreen& screen, const std::function<bool()>& give_way) {
   if (suspended_) return;
   resize_if_needed();
   if (screen.bell_count() != drawn_bells_) {
@@ -506,7 +509,7 @@ void Terminal::draw(const CellScreen& screen) {
     small_notice_shown_ = false;
     invalidate();  // the row under the notice is drawn again
   }
-  if (drawn_valid_ && screen.version() == drawn_version_) return;
+  if (drawn_valid_ && screen.version() == drawn_version_ && !behind_since_) return;
   // The notice keeps the terminal's last row while it shows.
   int rows = std::min<int>(CellScreen::rows, notice ? lines_ - 1 : lines_);
   int cols = std::min<int>(CellScreen::cols, columns_);
@@ -542,8 +545,17 @@ void Terminal::draw(const CellScreen& screen) {
     small_notice_shown_ = true;  // when it goes, everything is drawn again
   }
   place_cursor(screen);
-  drawn_version_ = screen.version();
   drawn_valid_ = true;
+  // Curses' own work on the update is the costly part: a caller whose key
+  // came meanwhile is served first, and the update goes with the next
+  // draw, a short while later at most.
+  const auto now = std::chrono::steady_clock::now();
+  if (give_way && (!behind_since_ || now - *behind_since_ < longest_lag) && give_way()) {
+    if (!behind_since_) behind_since_ = now;
+    return;
+  }
+  behind_since_.reset();
+  drawn_version_ = screen.version();
   refresh();
   send_curses_output_and_start();
 }

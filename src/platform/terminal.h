@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,8 +41,10 @@ public:
 
   // Shows what changed since the last draw (cells, cursor place and shape)
   // and beeps for each new BEL; does nothing when the screen's version and
-  // bell count are unchanged.
-  void draw(const CellScreen& screen);
+  // bell count are unchanged. When `give_way` says yes, asked once the
+  // update is made ready, the terminal is left behind and the next draw
+  // shows it all; not for longer than 50 ms.
+  void draw(const CellScreen& screen, const std::function<bool()>& give_way = nullptr);
   // Forgets what is on the terminal, so the next draw repaints everything.
   void invalidate();
   void beep();
@@ -98,6 +101,8 @@ private:
   bool drawn_valid_ = false;
   bool utf8_ = true;
   uint64_t drawn_version_ = 0;
+  // Since when the terminal is behind the screen (a draw gave way).
+  std::optional<std::chrono::steady_clock::time_point> behind_since_;
   uint64_t drawn_bells_ = 0;
   std::array<Cell, CellScreen::rows * CellScreen::cols> drawn_{};
   uint16_t drawn_cursor_ = 0;

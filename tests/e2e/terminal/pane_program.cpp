@@ -6,11 +6,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/cell_screen.h"
 #include "platform/cp437.h"
@@ -109,6 +111,16 @@ int run_pane_program(const std::string& dump_path) {
           fill_every_attribute(screen);
           screen.put_text(5, 0, std::string(line) + "   ", 0x07);
           break;
+        case 0x2247:                              // 'G': gives way, as to a caller's key
+          dump(screen, dump_path);
+          terminal->draw(screen, [] { return true; });
+          std::ofstream(dump_path + ".gave") << count << "\n";
+          continue;
+        case 0x1157:                              // 'W': gives way again, too late
+          std::this_thread::sleep_for(std::chrono::milliseconds(60));
+          dump(screen, dump_path);
+          terminal->draw(screen, [] { return true; });
+          continue;
         case 0x1F53: {                            // 'S': as the door's shell does
           ScreenSaveSlot slot;
           if (!slot.save_local_screen(screen)) return 5;

@@ -190,6 +190,26 @@ TEST_F(TerminalInTmux, AWholeScreenOfChangesArrivesWhole) {
   EXPECT_GT(expect_pane_colours(), 1900);
 }
 
+// A draw that gives way (the door serves a caller's key first) leaves the
+// terminal as it was; the next draw brings all of it.
+TEST_F(TerminalInTmux, AnUpdateThatGaveWayComesWithTheNextDraw) {
+  pane.keys({"G"});
+  ASSERT_TRUE(TmuxPane::wait_until([&] { return text_of(pane.file("screen.gave")) == "1\n"; }))
+      << "the program never gave way";
+  EXPECT_EQ(pane.capture().find("n=1 last=2247"), std::string::npos) << pane.capture();
+  pane.keys({"N"});
+  ASSERT_TRUE(key_arrives(2, 0x314E)) << pane.capture();
+  EXPECT_NE(pane.capture().find("key 1 last=2247"), std::string::npos) << pane.capture();
+  expect_pane_shows_screen();
+}
+
+// Giving way keeps the terminal behind for 50 ms at most.
+TEST_F(TerminalInTmux, AnUpdateGivesWayOnlyBriefly) {
+  pane.keys({"G", "W"});
+  ASSERT_TRUE(key_arrives(2, 0x1157)) << pane.capture();
+  expect_pane_shows_screen();
+}
+
 TEST_F(TerminalInTmux, KeysArriveAsBiosKeyWords) {
   struct Key {
     const char* tmux_name;

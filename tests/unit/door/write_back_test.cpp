@@ -52,6 +52,8 @@ TEST(RegionWrites, ALaterFailurePutsBackWhatWasWritten) {
   } cases[] = {
       {"A's bytes come back", "0123456789", false, "0123456789"},
       {"a shorter A gets its old length back", "0123", false, "0123"},
+      {"an A the write starts past the end of gets its old length back", "0", false, "0"},
+      {"an A the write ends at the end of keeps its length", "01234567", false, "01234567"},
       {"an A created for the write is removed", "", true, ""},
   };
   for (const Case& c : cases) {

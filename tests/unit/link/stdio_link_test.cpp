@@ -1,9 +1,10 @@
-// The stdio link over pipes and a pty: input, EOF as carrier loss, a broken
-// output pipe, batching, hang-up, a reader who stops, and the descriptors
-// and terminal given back as found.
+// The stdio link over pipes, a pty and a socket: input, EOF as carrier
+// loss, a broken output pipe, batching, hang-up, a reader who stops, and the
+// descriptors and terminal given back as found.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -125,6 +126,34 @@ TEST(StdioLinkOpen, ATerminalAndItsFlagsAreGivenBackAsFound) {
   EXPECT_EQ(read(master, buffer, sizeof buffer), 3);
   close(master);
   close(slave);
+}
+
+// inetd, socat and systemd hand over a socket shared with them: it is read
+// and written without waiting, and its flags are never touched, so a door
+// that dies leaves nothing changed on it.
+TEST(StdioLinkOpen, ASocketIsServedWithoutChangingItsFlags) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  const int flags_before = fcntl(fds[0], F_GETFL);
+  {
+    auto opened = open_stdio_link(fds[0], fds[0]);
+    ASSERT_TRUE(opened) << opened.detail;
+    CallerLink& link = *opened.link;
+    EXPECT_EQ(fcntl(fds[0], F_GETFL), flags_before) << "flags as found while the call runs";
+    EXPECT_EQ(link.receive(), 0) << "no key: no wait";
+    ASSERT_EQ(write(fds[1], "k", 1), 1);
+    EXPECT_EQ(link.receive(), 'k');
+    link.send(std::string(1 << 20, 'x'));  // far more than the socket holds
+    EXPECT_FALSE(link.write_queued()) << "returned at once, the rest queued";
+    EXPECT_GT(link.queued_output(), 0u);
+    shutdown(fds[1], SHUT_WR);
+    EXPECT_EQ(link.receive(), 0);
+    EXPECT_FALSE(link.carrier_present()) << "the caller's end of input";
+    link.close();
+  }
+  EXPECT_EQ(fcntl(fds[0], F_GETFL), flags_before);
+  close(fds[0]);
+  close(fds[1]);
 }
 
 TEST(StdioLinkOpen, ClosedDescriptorRefused) {
