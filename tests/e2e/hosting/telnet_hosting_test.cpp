@@ -19,6 +19,7 @@
 #include "child_process.h"
 #include "door_board.h"
 #include "records/bank_record.h"
+#include "tcp_pair.h"
 #include "telnet_client.h"
 #include "temp_dir.h"
 
@@ -117,27 +118,6 @@ private:
   std::string errors_;
 };
 
-// A loopback TCP connection: the client's end and the end inetd accepted.
-struct TcpPair {
-  int client = -1, accepted = -1;
-  TcpPair() {
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
-      close(listener);
-      return;
-    }
-    client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-      accepted = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    close(listener);
-  }
-};
-
 // Stores five minutes through the menu; the caller's screen is the client's.
 void store_five_minutes(TelnetClient& caller) {
   ASSERT_TRUE(caller.expect("go on...\x1b[0;37;40m ")) << caller.screen();
@@ -174,10 +154,10 @@ TEST(TelnetHosting, InetdConnectionLeavesLineModeEchoesOnceAndStores) {
   ASSERT_TRUE(board.made);
   const int balance = board.time_balance();
   TcpPair tcp;
-  ASSERT_GE(tcp.accepted, 0);
-  DoorOnConnection door(board, tcp.accepted, {"--stdio", "--telnet", "--console", "none"});
-  close(tcp.accepted);
-  TelnetClient caller(tcp.client);
+  ASSERT_GE(tcp.host, 0);
+  DoorOnConnection door(board, tcp.host, {"--stdio", "--telnet", "--console", "none"});
+  close(tcp.host);
+  TelnetClient caller(tcp.caller);
 
   ASSERT_TRUE(caller.expect("Dana")) << caller.screen();
   EXPECT_TRUE(caller.character_mode()) << "the client stayed in line mode";

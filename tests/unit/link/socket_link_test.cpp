@@ -12,6 +12,7 @@
 #include "link_test_support.h"
 #include "platform/caller_link.h"
 #include "platform/clock.h"
+#include "tcp_pair.h"
 
 namespace valtren {
 namespace {
@@ -187,31 +188,6 @@ TEST(SocketLinkOpen, RefusesWhatIsNotAStreamSocket) {
   close(udp);
 }
 
-// A loopback TCP connection: its listening end, the host's end and the
-// caller's end.
-struct TcpPair {
-  int host = -1;
-  int caller = -1;
-  TcpPair() {
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        listen(listener, 1) == 0 &&
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      if (connect(caller, reinterpret_cast<sockaddr*>(&address), length) == 0)
-        host = accept(listener, nullptr, nullptr);  // no close-on-exec, as a host hands it over
-    }
-    close(listener);
-  }
-  ~TcpPair() {
-    if (caller >= 0) close(caller);
-  }
-};
-
 TEST(SocketLinkOpen, TakesStreamSocketsTcpWithoutDelayAndKeepsThemFromChildren) {
   TcpPair tcp;
   ASSERT_GE(tcp.host, 0);
@@ -239,6 +215,7 @@ TEST(SocketLinkOpen, TakesStreamSocketsTcpWithoutDelayAndKeepsThemFromChildren) 
     EXPECT_EQ(read_available(c.tcp ? tcp.caller : pair[1], 1000), "hello");
   }
   close(pair[1]);
+  close(tcp.caller);
 }
 
 }  // namespace
