@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -435,13 +434,7 @@ std::optional<SetupCheckAsked> setup_check_asked(const CommandLine& line) {
 
 int run_door_setup_check(const std::string& host_dir) {
   const SetupReport report = check_door_setup(host_dir);
-  const std::string text = door_setup_text(report);
-  // A report that did not reach its reader is no success.
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "valtren: standard output: %s\n", std::strerror(errno));
-    return 1;
-  }
-  return setup_check_status(report);
+  return print_setup_report(report, door_setup_text(report), "valtren");
 }
 
 }  // namespace valtren

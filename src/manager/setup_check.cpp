@@ -6,9 +6,6 @@
 #include <fcntl.h>
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -364,13 +361,7 @@ std::string manager_setup_text(const SetupReport& report) {
 
 int run_manager_setup_check() {
   const SetupReport report = check_manager_setup();
-  const std::string text = manager_setup_text(report);
-  // A report that did not reach its reader is no success.
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "valmgr: standard output: %s\n", std::strerror(errno));
-    return 1;
-  }
-  return setup_check_status(report);
+  return print_setup_report(report, manager_setup_text(report), "valmgr");
 }
 
 }  // namespace valtren

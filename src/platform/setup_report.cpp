@@ -67,7 +67,16 @@ std::string setup_report_text(const SetupReport& report, std::string_view title,
   return text;
 }
 
-int setup_check_status(const SetupReport& report) { return report.problems.empty() ? 0 : 1; }
+int print_setup_report(const SetupReport& report, const std::string& text,
+                       std::string_view program) {
+  // A report that did not reach its reader is no success.
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "%.*s: standard output: %s\n", static_cast<int>(program.size()),
+                 program.data(), std::strerror(errno));
+    return 1;
+  }
+  return report.problems.empty() ? 0 : 1;
+}
 
 FileAccess probe_file_access(const std::filesystem::path& path) {
   FileAccess access;

@@ -42,8 +42,12 @@ std::filesystem::path shown_path(const std::filesystem::path& path);
 std::string setup_report_text(const SetupReport& report, std::string_view title,
                               std::string_view works);
 
-// 0 when there is no problem, 1 otherwise.
-int setup_check_status(const SetupReport& report);
+// Prints `text`, the report as setup_report_text made it, on standard
+// output; the program's status: 0 when there is no problem, 1 otherwise or
+// when the text did not reach its reader (said on standard error, as
+// "PROGRAM: standard output: REASON").
+int print_setup_report(const SetupReport& report, const std::string& text,
+                       std::string_view program);
 
 // How a file opens for this process, without writing it: opened for reading
 // and writing (neither created nor truncated) and closed again, and when
