@@ -51,18 +51,21 @@ std::optional<WriteFailure> write_one(const RegionWrite& write, std::vector<Made
   previous.resize(got);
   // Only a file the write makes longer needs its length, to be cut back to
   // it if the transaction fails.
-  struct stat st {};
-  st.st_mode = S_IFREG;
-  st.st_size = static_cast<off_t>(write.offset + got);
-  if (got < write.bytes.size() && ::fstat(file.fd(), &st) != 0)
-    return failure(write, "finding the length before writing " + write.what, errno);
+  uint64_t old_length = write.offset + got;
+  bool regular = true;
+  if (got < write.bytes.size()) {
+    struct stat st {};
+    if (::fstat(file.fd(), &st) != 0)
+      return failure(write, "finding the length before writing " + write.what, errno);
+    old_length = static_cast<uint64_t>(st.st_size);
+    regular = S_ISREG(st.st_mode);
+  }
 
   std::size_t done = 0;
   bool whole = file.write_at(write.offset, write.bytes, done);
   int error = errno;
   if (done > 0 || created)
-    made.push_back({&write, *path, std::move(previous), static_cast<uint64_t>(st.st_size),
-                    S_ISREG(st.st_mode), created});
+    made.push_back({&write, *path, std::move(previous), old_length, regular, created});
   if (!whole) return failure(write, "writing " + write.what, error);
   if (!file.sync()) return failure(write, "flushing " + write.what + " to the disk", errno);
   if (file.close() != 0) return failure(write, "closing the file after writing " + write.what, errno);
