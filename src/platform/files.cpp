@@ -19,19 +19,18 @@ FileError error_for(const fs::path& path, int code) {
   return FileError{code, path.string() + ": " + std::strerror(code)};
 }
 
-}  // namespace
-
-FileResult<std::vector<uint8_t>> read_file_bytes(const fs::path& path) {
-  OpenFile file(path, O_RDONLY);
+// The whole of `file`, opened from `path`, or why not.
+FileResult<std::vector<uint8_t>> whole_of(OpenFile& file, const fs::path& path) {
   if (!file.ok()) return error_for(path, file.error_code());
   std::vector<uint8_t> bytes;
   if (!file.read_all(bytes, file.regular_length())) return error_for(path, errno);
   return bytes;
 }
 
-FileResult<std::vector<uint8_t>> read_bytes_at(const fs::path& path, uint64_t offset,
-                                               std::size_t count) {
-  OpenFile file(path, O_RDONLY);
+// `count` bytes of `file` (opened from `path`) from `offset`, fewer at its
+// end, or why not.
+FileResult<std::vector<uint8_t>> bytes_of(OpenFile& file, const fs::path& path, uint64_t offset,
+                                          std::size_t count) {
   if (!file.ok()) return error_for(path, file.error_code());
   std::vector<uint8_t> bytes(count);
   std::size_t got = 0;
@@ -40,25 +39,30 @@ FileResult<std::vector<uint8_t>> read_bytes_at(const fs::path& path, uint64_t of
   return bytes;
 }
 
+}  // namespace
+
+FileResult<std::vector<uint8_t>> read_file_bytes(const fs::path& path) {
+  OpenFile file(path, O_RDONLY);
+  return whole_of(file, path);
+}
+
+FileResult<std::vector<uint8_t>> read_bytes_at(const fs::path& path, uint64_t offset,
+                                               std::size_t count) {
+  OpenFile file(path, O_RDONLY);
+  return bytes_of(file, path, offset, count);
+}
+
 FileResult<std::vector<uint8_t>> read_dos_file_bytes(std::string_view dos_path) {
   auto [file, path] = open_dos_path(dos_path, O_RDONLY);
   if (!path) return path.error();
-  if (!file.ok()) return error_for(*path, file.error_code());
-  std::vector<uint8_t> bytes;
-  if (!file.read_all(bytes, file.regular_length())) return error_for(*path, errno);
-  return bytes;
+  return whole_of(file, *path);
 }
 
 FileResult<std::vector<uint8_t>> read_dos_file_bytes_at(std::string_view dos_path,
                                                         uint64_t offset, std::size_t count) {
   auto [file, path] = open_dos_path(dos_path, O_RDONLY);
   if (!path) return path.error();
-  if (!file.ok()) return error_for(*path, file.error_code());
-  std::vector<uint8_t> bytes(count);
-  std::size_t got = 0;
-  if (!file.read_upto(offset, bytes, got)) return error_for(*path, errno);
-  bytes.resize(got);
-  return bytes;
+  return bytes_of(file, *path, offset, count);
 }
 
 FileResult<std::string> read_dos_file_text(std::string_view dos_path) {
